@@ -1,0 +1,213 @@
+#include "runtime/virtual_runtime.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "runtime/executor_scope.h"
+#include "runtime/loop_observer_list.h"
+
+namespace lumora::runtime {
+
+class VirtualRuntime::VirtualClock final : public Clock {
+ public:
+  explicit VirtualClock(WallTime start) : start_(start) {}
+  WallTime wallNow() const override {
+    return start_ + std::chrono::duration_cast<WallTime::duration>(continuousNow());
+  }
+  Duration continuousNow() const override { return Duration(now_.load(std::memory_order_acquire)); }
+  void moveTo(Duration t) {
+    Duration::rep target = t.count();
+    Duration::rep current = now_.load(std::memory_order_acquire);
+    while (current < target && !now_.compare_exchange_weak(current, target)) {
+    }
+  }
+
+ private:
+  WallTime start_;
+  std::atomic<Duration::rep> now_{0};
+};
+
+// The one timeline all executors share. Queues hold it by shared_ptr, so a queue that outlives
+// the runtime stays safe to post to (the work is dropped).
+struct VirtualRuntime::Core {
+  struct Pending {
+    const Executor* target;
+    std::shared_ptr<const void> keepAlive;  // a serial queue stays alive while it has work
+    WorkItemHandle item;
+  };
+  using Key = std::pair<Duration, std::uint64_t>;  // (due time, posting order)
+
+  explicit Core(WallTime start) : clock(start) {}
+
+  void schedule(const Executor& target, std::shared_ptr<const void> keepAlive, WorkItemHandle item,
+                Duration delay) {
+    std::lock_guard lock(mutex);
+    if (closed) return;
+    Key key{clock.continuousNow() + std::max(delay, Duration::zero()), nextSeq++};
+    pending.emplace(key, Pending{&target, std::move(keepAlive), std::move(item)});
+  }
+
+  // Due time of the earliest work that is not cancelled; cancelled work at the front is dropped.
+  std::optional<Duration> nextDue() {
+    std::lock_guard lock(mutex);
+    while (!pending.empty() && pending.begin()->second.item->isCancelled()) {
+      pending.erase(pending.begin());
+    }
+    if (pending.empty()) return std::nullopt;
+    return pending.begin()->first.first;
+  }
+
+  // Runs the earliest work if it is due by `limit`; false when there is none.
+  bool runNext(Duration limit) {
+    std::optional<Pending> next;
+    {
+      std::lock_guard lock(mutex);
+      if (pending.empty() || pending.begin()->first.first > limit) return false;
+      next = std::move(pending.begin()->second);
+      pending.erase(pending.begin());
+    }
+    ExecutorScope scope(*next->target);
+    next->item->perform();
+    return true;
+  }
+
+  bool hasLiveWork() {
+    std::lock_guard lock(mutex);
+    return std::any_of(pending.begin(), pending.end(),
+                       [](const auto& entry) { return !entry.second.item->isCancelled(); });
+  }
+
+  // Drops all work; the items' functions are destroyed outside the lock since they may post.
+  void close() {
+    std::map<Key, Pending> dropped;
+    {
+      std::lock_guard lock(mutex);
+      closed = true;
+      dropped.swap(pending);
+    }
+  }
+
+  VirtualClock clock;
+  std::mutex mutex;
+  std::map<Key, Pending> pending;
+  std::uint64_t nextSeq = 0;
+  bool closed = false;
+};
+
+// The posting side shared by main, pool and serial queues; work is scheduled under the identity
+// of the most derived executor, so isCurrent() and currentExecutor() agree.
+template <class Base>
+class VirtualRuntime::ExecutorBase : public Base {
+ public:
+  void post(std::function<void()> fn) override {
+    postItem(std::make_shared<WorkItem>(std::move(fn)), Duration::zero());
+  }
+  WorkItemHandle postAfter(Duration delay, std::function<void()> fn) override {
+    auto item = std::make_shared<WorkItem>(std::move(fn));
+    postItem(item, delay);
+    return item;
+  }
+  void postItem(WorkItemHandle item, Duration delay) override {
+    core_->schedule(*this, keepAlive(), std::move(item), delay);
+  }
+  bool isCurrent() const override { return currentExecutor() == this; }
+  std::string_view label() const override { return label_; }
+
+ protected:
+  ExecutorBase(std::shared_ptr<Core> core, std::string label)
+      : core_(std::move(core)), label_(std::move(label)) {}
+  virtual std::shared_ptr<const void> keepAlive() { return nullptr; }
+
+ private:
+  std::shared_ptr<Core> core_;
+  std::string label_;
+};
+
+class VirtualRuntime::VirtualPool final : public ExecutorBase<Executor> {
+ public:
+  explicit VirtualPool(std::shared_ptr<Core> core) : ExecutorBase(std::move(core), "pool") {}
+};
+
+class VirtualRuntime::VirtualMain final : public ExecutorBase<MainExecutor> {
+ public:
+  explicit VirtualMain(std::shared_ptr<Core> core) : ExecutorBase(std::move(core), "main") {}
+
+  std::unique_ptr<LoopObserver> addBeforeWaitingObserver(std::function<void()> fn) override {
+    return observers_.add(std::move(fn));
+  }
+  void goingIdle() {
+    ExecutorScope scope(*this);
+    observers_.notify();
+  }
+
+ private:
+  LoopObserverList observers_;
+};
+
+class VirtualRuntime::VirtualSerialQueue final
+    : public ExecutorBase<SerialQueue>,
+      public std::enable_shared_from_this<VirtualSerialQueue> {
+ public:
+  VirtualSerialQueue(std::shared_ptr<Core> core, std::string label)
+      : ExecutorBase(std::move(core), std::move(label)) {}
+
+ protected:
+  std::shared_ptr<const void> keepAlive() override { return shared_from_this(); }
+};
+
+VirtualRuntime::VirtualRuntime(WallTime start)
+    : core_(std::make_shared<Core>(start)),
+      main_(std::make_unique<VirtualMain>(core_)),
+      pool_(std::make_unique<VirtualPool>(core_)) {}
+
+VirtualRuntime::~VirtualRuntime() { core_->close(); }
+
+MainExecutor& VirtualRuntime::main() { return *main_; }
+Executor& VirtualRuntime::pool() { return *pool_; }
+
+std::shared_ptr<SerialQueue> VirtualRuntime::makeSerialQueue(std::string label) {
+  return std::make_shared<VirtualSerialQueue>(core_, std::move(label));
+}
+
+const Clock& VirtualRuntime::clock() const { return core_->clock; }
+
+void VirtualRuntime::blockFor(Duration d) {
+  core_->clock.moveTo(now() + std::max(d, Duration::zero()));
+}
+
+Duration VirtualRuntime::now() const { return core_->clock.continuousNow(); }
+
+bool VirtualRuntime::hasPendingWork() const { return core_->hasLiveWork(); }
+
+void VirtualRuntime::settle() {
+  for (;;) {
+    while (core_->runNext(now())) {
+    }
+    main_->goingIdle();
+    auto next = core_->nextDue();
+    if (!next || *next > now()) return;
+  }
+}
+
+void VirtualRuntime::runUntilIdle() { settle(); }
+
+void VirtualRuntime::advanceBy(Duration d) {
+  const Duration target = now() + std::max(d, Duration::zero());
+  for (auto next = core_->nextDue(); next && *next <= target; next = core_->nextDue()) {
+    core_->clock.moveTo(*next);
+    settle();
+  }
+  core_->clock.moveTo(target);
+  settle();
+}
+
+WallTime VirtualRuntime::defaultStart() {
+  using namespace std::chrono;
+  return sys_days{year{2025} / March / 1} + hours{9} + minutes{15};
+}
+
+}  // namespace lumora::runtime
