@@ -12,8 +12,13 @@ std::string formatNumber(double v) {
 }
 
 std::string describe(const Rect& r) {
-  return "(" + formatNumber(r.origin.x) + ", " + formatNumber(r.origin.y) + ", " +
-         formatNumber(r.size.width) + ", " + formatNumber(r.size.height) + ")";
+  std::string text = "(";
+  for (double part : {r.origin.x, r.origin.y, r.size.width, r.size.height}) {
+    if (text.size() > 1) text.append(", ");
+    text.append(formatNumber(part));
+  }
+  text.push_back(')');
+  return text;
 }
 
 }  // namespace lumora::platform

@@ -1,0 +1,6 @@
+lumora_benchmark(engine_repository_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_repository_bench.cpp
+  DEPS vitrail_repository)
+lumora_benchmark(engine_enumeration_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_enumeration_bench.cpp
+  DEPS vitrail_enumeration lumora_sim)

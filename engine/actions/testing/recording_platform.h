@@ -1,0 +1,230 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+#include "runtime/executor_scope.h"
+
+namespace vitrail::testing {
+
+// A platform that forwards every call to another one (the simulated desktop) and writes down, in
+// order, what the system changed through accessibility and the private window server: attribute
+// writes, actions, the front-process call, posted event records and hardware captures. Each entry
+// also notes the executor it was made on. Reads are not written down; the desktop counts them.
+//
+// Elements appear under the names a test gives them (`name(element, "editor.window")`), "element"
+// otherwise.
+class RecordingPlatform final : public lumora::platform::Platform {
+ public:
+  struct Entry {
+    std::string call;
+    std::string executor;
+  };
+
+  explicit RecordingPlatform(lumora::platform::Platform& base)
+      : accessibility_(*this, base.accessibility()), privateWindowServer_(*this, base.privateWindowServer()),
+        base_(base) {}
+
+  void name(const lumora::platform::Element& element, std::string name) {
+    std::lock_guard lock(mutex_);
+    names_.emplace_back(element, std::move(name));
+  }
+
+  void clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+  }
+
+  std::vector<std::string> calls() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> result;
+    for (const Entry& entry : entries_) result.push_back(entry.call);
+    return result;
+  }
+  std::vector<std::string> executors() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> result;
+    for (const Entry& entry : entries_) result.push_back(entry.executor);
+    return result;
+  }
+
+  lumora::platform::Accessibility& accessibility() override { return accessibility_; }
+  lumora::platform::WindowServer& windowServer() override { return base_.windowServer(); }
+  lumora::platform::PrivateWindowServer& privateWindowServer() override { return privateWindowServer_; }
+  lumora::platform::ScreenCapture& screenCapture() override { return base_.screenCapture(); }
+  lumora::platform::Workspace& workspace() override { return base_.workspace(); }
+  lumora::platform::NotificationCenter& defaultCenter() override { return base_.defaultCenter(); }
+  lumora::platform::NotificationCenter& distributedCenter() override { return base_.distributedCenter(); }
+  lumora::platform::UserDefaults& userDefaults() override { return base_.userDefaults(); }
+  lumora::platform::ApplicationPreferences& applicationPreferences() override {
+    return base_.applicationPreferences();
+  }
+  lumora::platform::LoginItems& loginItems() override { return base_.loginItems(); }
+  lumora::platform::Screens& screens() override { return base_.screens(); }
+  lumora::platform::Events& events() override { return base_.events(); }
+
+ private:
+  void record(std::string call) {
+    const lumora::runtime::Executor* executor = lumora::runtime::currentExecutor();
+    std::lock_guard lock(mutex_);
+    entries_.push_back({std::move(call), executor != nullptr ? std::string(executor->label()) : "none"});
+  }
+
+  std::string nameOf(const lumora::platform::Element& element) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [known, name] : names_) {
+      if (known == element) return name;
+    }
+    return "element";
+  }
+
+  static std::string describe(const lumora::platform::Value& value) {
+    using lumora::platform::formatNumber;
+    if (auto b = value.boolean()) return *b ? "true" : "false";
+    if (const lumora::platform::AXValue* v = value.axValue()) {
+      if (auto p = v->point()) return "point(" + formatNumber(p->x) + ", " + formatNumber(p->y) + ")";
+      if (auto s = v->size()) return "size(" + formatNumber(s->width) + ", " + formatNumber(s->height) + ")";
+    }
+    return "value";
+  }
+
+  class Accessibility final : public lumora::platform::Accessibility {
+   public:
+    Accessibility(RecordingPlatform& owner, lumora::platform::Accessibility& base) : owner_(owner), base_(base) {}
+
+    lumora::platform::Element createApplication(lumora::platform::Pid pid) override {
+      return base_.createApplication(pid);
+    }
+    lumora::platform::Element createSystemWide() override { return base_.createSystemWide(); }
+    lumora::platform::AXResult<lumora::platform::Value> copyAttributeValue(const lumora::platform::Element& element,
+                                                                          const std::string& attribute) override {
+      return base_.copyAttributeValue(element, attribute);
+    }
+    lumora::platform::AXError setAttributeValue(const lumora::platform::Element& element, const std::string& attribute,
+                                                const lumora::platform::Value& value) override {
+      owner_.record(owner_.nameOf(element) + " " + attribute + "=" + describe(value));
+      return base_.setAttributeValue(element, attribute, value);
+    }
+    lumora::platform::AXError performAction(const lumora::platform::Element& element,
+                                            const std::string& action) override {
+      owner_.record(owner_.nameOf(element) + " " + action);
+      return base_.performAction(element, action);
+    }
+    lumora::platform::AXResult<lumora::platform::Pid> getPid(const lumora::platform::Element& element) override {
+      return base_.getPid(element);
+    }
+    lumora::platform::AXError setMessagingTimeout(const lumora::platform::Element& element, float seconds) override {
+      return base_.setMessagingTimeout(element, seconds);
+    }
+    lumora::platform::AXResult<lumora::platform::Element> copyElementAtPosition(
+        const lumora::platform::Element& application, float x, float y) override {
+      return base_.copyElementAtPosition(application, x, y);
+    }
+    lumora::platform::AXResult<std::shared_ptr<lumora::platform::AXObserver>> createObserver(
+        lumora::platform::Pid pid, lumora::platform::ObserverCallback callback) override {
+      return base_.createObserver(pid, std::move(callback));
+    }
+    bool isProcessTrusted() override { return base_.isProcessTrusted(); }
+    bool isProcessTrustedWithOptions(bool prompt) override { return base_.isProcessTrustedWithOptions(prompt); }
+    std::optional<lumora::platform::AXResult<lumora::platform::WindowNumber>> getWindow(
+        const lumora::platform::Element& element) override {
+      return base_.getWindow(element);
+    }
+    std::optional<lumora::platform::Element> createWithRemoteToken(const std::array<std::uint8_t, 20>& token) override {
+      return base_.createWithRemoteToken(token);
+    }
+
+   private:
+    RecordingPlatform& owner_;
+    lumora::platform::Accessibility& base_;
+  };
+
+  class PrivateWindowServer final : public lumora::platform::PrivateWindowServer {
+   public:
+    using ConnectionID = lumora::platform::ConnectionID;
+    using SpaceID = lumora::platform::SpaceID;
+    using WindowNumber = lumora::platform::WindowNumber;
+
+    PrivateWindowServer(RecordingPlatform& owner, lumora::platform::PrivateWindowServer& base)
+        : owner_(owner), base_(base) {}
+
+    ConnectionID mainConnectionID() override { return base_.mainConnectionID(); }
+    std::optional<lumora::platform::Array> copyManagedDisplaySpaces(ConnectionID conn) override {
+      return base_.copyManagedDisplaySpaces(conn);
+    }
+    std::optional<std::vector<WindowNumber>> copyWindowsWithOptionsAndTags(ConnectionID conn, std::uint32_t owner,
+                                                                           const std::vector<SpaceID>& spaces,
+                                                                           std::uint32_t options, std::uint64_t setTags,
+                                                                           std::uint64_t clearTags) override {
+      return base_.copyWindowsWithOptionsAndTags(conn, owner, spaces, options, setTags, clearTags);
+    }
+    std::optional<std::vector<SpaceID>> copySpacesForWindows(ConnectionID conn, std::uint32_t mask,
+                                                             const std::vector<WindowNumber>& windows) override {
+      return base_.copySpacesForWindows(conn, mask, windows);
+    }
+    std::optional<std::pair<std::int32_t, lumora::platform::Value>> copyWindowProperty(ConnectionID conn,
+                                                                                     WindowNumber window,
+                                                                                     const std::string& key) override {
+      return base_.copyWindowProperty(conn, window, key);
+    }
+    std::optional<std::pair<std::int32_t, std::int32_t>> getWindowLevel(ConnectionID conn,
+                                                                        WindowNumber window) override {
+      return base_.getWindowLevel(conn, window);
+    }
+    std::optional<lumora::platform::Array> hwCaptureWindowList(ConnectionID conn,
+                                                               const std::vector<WindowNumber>& windows,
+                                                               std::uint32_t count, std::uint32_t options) override {
+      std::string ids;
+      for (WindowNumber window : windows) ids += (ids.empty() ? "" : " ") + std::to_string(window);
+      owner_.record("hwCapture conn=" + std::to_string(conn) + " [" + ids + "] count=" + std::to_string(count) +
+                    " options=" + std::to_string(options));
+      return base_.hwCaptureWindowList(conn, windows, count, options);
+    }
+    std::optional<lumora::platform::ProcessSerialNumber> getProcessForPID(lumora::platform::Pid pid) override {
+      return base_.getProcessForPID(pid);
+    }
+    std::optional<std::int32_t> setFrontProcessWithOptions(const lumora::platform::ProcessSerialNumber& psn,
+                                                           WindowNumber window, std::uint32_t options) override {
+      owner_.record("frontProcess window=" + std::to_string(window) + " options=" + std::to_string(options));
+      return base_.setFrontProcessWithOptions(psn, window, options);
+    }
+    std::optional<std::int32_t> postEventRecordTo(const lumora::platform::ProcessSerialNumber& psn,
+                                                  const std::array<std::uint8_t, 248>& record) override {
+      const auto fields = lumora::platform::parseEventRecord(record);
+      owner_.record(fields ? "eventRecord window=" + std::to_string(fields->window) +
+                                 " byte8=" + std::to_string(record[8])
+                           : std::string("eventRecord malformed"));
+      return base_.postEventRecordTo(psn, record);
+    }
+    std::optional<SpaceID> spaceCreate(ConnectionID conn, std::int32_t flag, std::uint64_t options) override {
+      return base_.spaceCreate(conn, flag, options);
+    }
+    std::optional<std::int32_t> spaceSetAbsoluteLevel(ConnectionID conn, SpaceID space, std::int32_t level) override {
+      return base_.spaceSetAbsoluteLevel(conn, space, level);
+    }
+    std::optional<std::int32_t> showSpaces(ConnectionID conn, const std::vector<SpaceID>& spaces) override {
+      return base_.showSpaces(conn, spaces);
+    }
+    std::optional<std::int32_t> spaceAddWindowsAndRemoveFromSpaces(ConnectionID conn, SpaceID space,
+                                                                   const std::vector<WindowNumber>& windows,
+                                                                   std::uint32_t mask) override {
+      return base_.spaceAddWindowsAndRemoveFromSpaces(conn, space, windows, mask);
+    }
+
+   private:
+    RecordingPlatform& owner_;
+    lumora::platform::PrivateWindowServer& base_;
+  };
+
+  Accessibility accessibility_;
+  PrivateWindowServer privateWindowServer_;
+  lumora::platform::Platform& base_;
+  mutable std::mutex mutex_;
+  std::vector<std::pair<lumora::platform::Element, std::string>> names_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace vitrail::testing

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/logging/logger.h"
+
+namespace vitrail::testing {
+
+// Turns the engine's logging on for a test and keeps each entry as the system log would show it
+// after the time stamp: "[LEVEL] message | details" (without " | " when there are no details). Restores
+// logging off and no handler when it goes.
+class LogCapture {
+ public:
+  LogCapture() {
+    Logger::setLogHandler(
+        [this](Logger::Level level, std::string_view message, std::optional<std::string_view> details) {
+          std::string line = "[" + std::string(Logger::label(level)) + "] " + std::string(message);
+          if (details) line.append(" | ").append(*details);
+          std::lock_guard lock(mutex_);
+          lines_.push_back(std::move(line));
+        });
+    Logger::setEnabled(true);
+  }
+  ~LogCapture() {
+    Logger::setEnabled(false);
+    Logger::setLogHandler({});
+  }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace vitrail::testing

@@ -1,0 +1,235 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/sim/peripherals/sim_events.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/value.h"
+
+// A scenario: a desktop and a timeline of what happens on it. The identifiers in a scenario (pids,
+// window numbers, Space ids, banner numbers) are the scenario's own; the runner maps them onto the
+// desktop's. The file format is described in docs/scenarios.md.
+namespace lumora::platform::sim::scenario {
+
+struct Display {
+  DisplaySpec spec;
+  std::vector<SpaceID> spaces;  // at least one
+  SpaceID currentSpace = 0;
+};
+
+struct Window {
+  WindowNumber number = 0;
+  WindowSpec spec;  // spec.spaces holds scenario Space ids
+};
+
+struct Application {
+  Pid pid = 0;
+  AppSpec app;
+  bool active = false;
+  bool hidden = false;
+  std::optional<std::string> badge;
+  std::vector<Window> windows;
+};
+
+// --- Faults (also timeline steps) ---
+
+struct Hang {
+  Pid pid = 0;
+  std::optional<double> forSeconds;  // none: until unhung
+};
+struct Unhang {
+  Pid pid = 0;
+};
+struct QuitAfterCalls {
+  Pid pid = 0;
+  int calls = 0;
+};
+struct DestroyWindowAfterReads {
+  WindowNumber window = 0;
+  int reads = 0;
+};
+struct PrivateCallSwitch {
+  PrivateCall call = PrivateCall::axGetWindow;
+  bool missing = true;
+};
+struct ObserverCreationSwitch {
+  std::optional<Pid> pid;  // none: every process
+  bool fails = true;
+};
+struct CaptureSwitch {
+  std::optional<Pid> pid;  // with neither pid nor window: every window
+  std::optional<WindowNumber> window;
+  CaptureFault fault = CaptureFault::fail;
+};
+struct ShareableContentSwitch {
+  ShareableContentFault fault = ShareableContentFault::fail;
+  double delaySeconds = 0;
+};
+struct GlobalMonitorsSwitch {
+  bool refused = true;
+};
+using Fault = std::variant<Hang, Unhang, QuitAfterCalls, DestroyWindowAfterReads, PrivateCallSwitch,
+                           ObserverCreationSwitch, CaptureSwitch, ShareableContentSwitch, GlobalMonitorsSwitch>;
+
+struct StageManager {
+  bool enabled = false;
+  std::vector<std::vector<WindowNumber>> groups;
+};
+
+struct Desktop {
+  std::vector<Display> displays;
+  DockSpec dock;
+  std::vector<DockItemSpec> dockItems;
+  bool accessibility = true;
+  bool screenRecording = true;
+  bool withDock = true;
+  bool withFinder = true;
+  bool withWindowManager = true;
+  bool withNotificationCenter = true;
+  std::vector<AppSpec> installed;  // bundles that are not running at the start
+  std::vector<Application> applications;
+  StageManager stageManager;
+  std::map<std::string, Value> userDefaults;
+  std::vector<Fault> faults;
+};
+
+// --- Timeline steps ---
+
+struct Advance {
+  double seconds = 0;
+};
+
+// Where a pointer move goes: a point (top-left global coordinates), the centre of an application's
+// Dock item, of a window, or of a Stage Manager strip button (0-based).
+struct DockItemTarget {
+  std::string bundleID;
+};
+struct WindowTarget {
+  WindowNumber window = 0;
+};
+struct StageGroupTarget {
+  std::size_t index = 0;
+};
+struct MovePointer {
+  std::variant<Point, DockItemTarget, WindowTarget, StageGroupTarget> target;
+};
+
+struct Click {
+  MouseButton button = MouseButton::left;
+  std::uint64_t modifiers = 0;
+};
+
+struct Scroll {
+  ScrollInput input;
+};
+
+// A trackpad swipe: a began event, `events` changed events sharing `deltaY`, an ended event.
+struct Swipe {
+  double deltaY = 0;
+  int events = 3;
+};
+
+struct Launch {
+  std::string bundleID;
+  Pid pid = 0;
+};
+
+struct ApplicationChange {
+  enum class Kind { activate, hide, unhide, terminate };
+  Kind kind = Kind::activate;
+  Pid pid = 0;
+};
+
+struct CreateWindow {
+  Pid pid = 0;
+  Window window;
+};
+
+struct WindowChange {
+  enum class Kind {
+    close,
+    move,
+    resize,
+    retitle,
+    minimize,
+    restore,
+    enterFullScreen,
+    exitFullScreen,
+    space,
+    focus,
+    raise
+  };
+  Kind kind = Kind::close;
+  WindowNumber window = 0;
+  Point origin;                 // move
+  Size size;                    // resize
+  std::string title;            // retitle
+  std::vector<SpaceID> spaces;  // space
+};
+
+struct SwitchSpace {
+  SpaceID space = 0;
+};
+
+struct SystemEvent {
+  enum class Kind { sleep, wake, lock, unlock, screensaverStart, screensaverStop };
+  Kind kind = Kind::wake;
+};
+
+struct PermissionChange {
+  std::optional<bool> accessibility;
+  std::optional<bool> screenRecording;
+};
+
+struct BadgeChange {
+  std::string bundleID;
+  std::optional<std::string> label;  // none clears the badge
+};
+
+struct ShowBanner {
+  WindowNumber number = 0;
+  std::string title;
+};
+
+struct DismissBanner {
+  WindowNumber number = 0;
+};
+
+struct FaultChange {
+  Fault fault;
+};
+
+struct StageManagerChange {
+  StageManager stageManager;
+};
+
+struct Print {
+  enum class What { snapshot, displays, applications, windows, comment };
+  What what = What::snapshot;
+  std::string comment;
+};
+
+using StepAction = std::variant<Advance, MovePointer, Click, Scroll, Swipe, Launch, ApplicationChange, CreateWindow,
+                                WindowChange, SwitchSpace, SystemEvent, PermissionChange, BadgeChange, ShowBanner,
+                                DismissBanner, FaultChange, StageManagerChange, Print>;
+
+struct Step {
+  std::string path;  // "timeline[3]", for messages
+  StepAction action;
+};
+
+}  // namespace lumora::platform::sim::scenario
+
+namespace lumora::platform::sim {
+
+struct Scenario {
+  scenario::Desktop desktop;
+  std::vector<scenario::Step> timeline;
+};
+
+}  // namespace lumora::platform::sim

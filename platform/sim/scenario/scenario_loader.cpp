@@ -1,0 +1,770 @@
+#include "platform/sim/scenario/scenario_loader.h"
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "platform/sim/scenario/json_object_reader.h"
+#include "platform/sim/scenario/scenario_names.h"
+
+namespace lumora::platform::sim {
+namespace scenario {
+namespace {
+
+constexpr std::int64_t kMaxPid = std::numeric_limits<Pid>::max();
+constexpr std::int64_t kMaxWindowNumber = std::numeric_limits<WindowNumber>::max();
+constexpr std::int64_t kMaxDisplayID = std::numeric_limits<DisplayID>::max();
+constexpr std::int64_t kMaxSpaceID = std::numeric_limits<SpaceID>::max();
+constexpr std::int64_t kMaxInt32 = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kMinInt32 = std::numeric_limits<std::int32_t>::min();
+constexpr int kMaxValueDepth = 32;
+
+// Window actions; none stands for "create".
+using WindowAction = std::optional<WindowChange::Kind>;
+const std::vector<std::pair<std::string, WindowAction>> kWindowActions = {
+    {"create", std::nullopt},
+    {"close", WindowChange::Kind::close},
+    {"move", WindowChange::Kind::move},
+    {"resize", WindowChange::Kind::resize},
+    {"retitle", WindowChange::Kind::retitle},
+    {"minimize", WindowChange::Kind::minimize},
+    {"restore", WindowChange::Kind::restore},
+    {"enterFullScreen", WindowChange::Kind::enterFullScreen},
+    {"exitFullScreen", WindowChange::Kind::exitFullScreen},
+    {"space", WindowChange::Kind::space},
+    {"focus", WindowChange::Kind::focus},
+    {"raise", WindowChange::Kind::raise}};
+
+std::string inQuotes(const std::string& text) { return "'" + text + "'"; }
+
+// The one key of an object that must have exactly one ("expected exactly one step kind, found 2").
+std::pair<std::string, const Json*> singleEntry(const Json& json, const std::string& path, const std::string& what) {
+  if (!json.is_object()) fail(path, "expected an object with one " + what);
+  if (json.size() != 1) fail(path, "expected exactly one " + what + ", found " + std::to_string(json.size()));
+  const auto entry = json.items().begin();
+  return {entry.key(), &entry.value()};
+}
+
+Value readValue(const Json& json, const std::string& path, int depth = 0) {
+  if (depth > kMaxValueDepth) fail(path, "nested too deeply");
+  if (json.is_boolean()) return json.get<bool>();
+  if (json.is_number_integer() || json.is_number_unsigned()) {
+    return readInteger(json, path, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+  }
+  if (json.is_number()) return json.get<double>();
+  if (json.is_string()) return json.get<std::string>();
+  if (json.is_array()) {
+    Array items;
+    for (std::size_t i = 0; i < json.size(); ++i) items.push_back(readValue(json[i], elementPath(path, i), depth + 1));
+    return items;
+  }
+  if (json.is_object()) {
+    Dictionary entries;
+    for (const auto& [key, item] : json.items()) entries[key] = readValue(item, childPath(path, key), depth + 1);
+    return entries;
+  }
+  fail(path, "null cannot be stored");
+}
+
+// Up to about eleven days at once: virtual time counts in nanoseconds.
+double readSeconds(const Json& json, const std::string& path) { return readNumberIn(json, path, 0, 1e6); }
+
+// The ranges of a few free numbers, so that a typo cannot make the desktop absurd.
+Json::number_float_t readDockSize(const Json& json, const std::string& path) {
+  return readNumberIn(json, path, 0, 1000);
+}
+Json::number_float_t readScale(const Json& json, const std::string& path) { return readNumberIn(json, path, 1, 4); }
+
+// What the desktop holds so far, as the timeline goes: references are checked against it.
+struct Known {
+  std::set<DisplayID> displays;
+  std::map<SpaceID, DisplayID> spaces;
+  std::map<std::string, AppSpec> bundles;
+  std::map<Pid, std::string> running;  // pid → bundle
+  std::set<Pid> ended;
+  std::map<WindowNumber, Pid> windows;
+  std::set<WindowNumber> banners;
+  std::size_t stageGroups = 0;
+  bool notificationCenter = true;
+};
+
+class Parser {
+ public:
+  Scenario parse(const Json& root) {
+    Scenario scenario;
+    ObjectReader fields(root, "");
+    static const Json kEmptyObject = Json::object();
+    const Json* desktop = fields.optional("desktop");
+    scenario.desktop = readDesktop(desktop != nullptr ? *desktop : kEmptyObject, "desktop");
+    if (const Json* timeline = fields.optional("timeline")) {
+      readArray(*timeline, "timeline");
+      for (std::size_t i = 0; i < timeline->size(); ++i) {
+        const std::string path = elementPath("timeline", i);
+        scenario.timeline.push_back(Step{path, readStep((*timeline)[i], path)});
+      }
+    }
+    fields.finish();
+    return scenario;
+  }
+
+ private:
+  // --- References ---
+
+  Pid newPid(const Json& json, const std::string& path) {
+    const auto pid = static_cast<Pid>(readInteger(json, path, 1, kMaxPid));
+    if (known_.running.contains(pid)) fail(path, "pid " + std::to_string(pid) + " is already running");
+    return pid;
+  }
+
+  Pid runningPid(const Json& json, const std::string& path) {
+    const auto pid = static_cast<Pid>(readInteger(json, path, 1, kMaxPid));
+    if (known_.running.contains(pid)) return pid;
+    if (known_.ended.contains(pid)) fail(path, "application pid " + std::to_string(pid) + " is no longer running");
+    fail(path, "unknown application pid " + std::to_string(pid));
+  }
+
+  WindowNumber newWindowNumber(const Json& json, const std::string& path) {
+    const auto number = static_cast<WindowNumber>(readInteger(json, path, 1, kMaxWindowNumber));
+    if (known_.windows.contains(number) || known_.banners.contains(number)) {
+      fail(path, "window number " + std::to_string(number) + " is already in use");
+    }
+    return number;
+  }
+
+  WindowNumber existingWindow(const Json& json, const std::string& path) {
+    const auto number = static_cast<WindowNumber>(readInteger(json, path, 1, kMaxWindowNumber));
+    if (!known_.windows.contains(number)) fail(path, "unknown window " + std::to_string(number));
+    return number;
+  }
+
+  SpaceID knownSpace(const Json& json, const std::string& path) {
+    const SpaceID space = readInteger(json, path, 1, kMaxSpaceID);
+    if (!known_.spaces.contains(space)) fail(path, "unknown Space " + std::to_string(space));
+    return space;
+  }
+
+  std::vector<SpaceID> knownSpaces(const Json& json, const std::string& path) {
+    readArray(json, path);
+    std::vector<SpaceID> spaces;
+    for (std::size_t i = 0; i < json.size(); ++i) spaces.push_back(knownSpace(json[i], elementPath(path, i)));
+    return spaces;
+  }
+
+  std::string knownBundle(const Json& json, const std::string& path) {
+    std::string bundleID = readString(json, path);
+    if (!known_.bundles.contains(bundleID)) {
+      fail(path, "unknown bundle " + inQuotes(bundleID) + " (neither installed nor declared as an application)");
+    }
+    return bundleID;
+  }
+
+  // --- Desktop ---
+
+  Desktop readDesktop(const Json& json, const std::string& path) {
+    ObjectReader fields(json, path);
+    Desktop desktop;
+    if (const Json* displays = fields.optional("displays")) {
+      readArray(*displays, fields.pathOf("displays"));
+      if (displays->empty()) fail(fields.pathOf("displays"), "expected at least one display");
+      for (std::size_t i = 0; i < displays->size(); ++i) {
+        desktop.displays.push_back(readDisplay((*displays)[i], elementPath(fields.pathOf("displays"), i), i == 0));
+      }
+    } else {
+      desktop.displays.push_back(Display{DisplaySpec{}, {1}, 1});
+      known_.displays.insert(1);
+      known_.spaces[1] = 1;
+    }
+    if (const Json* dock = fields.optional("dock")) readDock(*dock, fields.pathOf("dock"), desktop);
+    if (const Json* permissions = fields.optional("permissions")) {
+      ObjectReader p(*permissions, fields.pathOf("permissions"));
+      desktop.accessibility = p.optional("accessibility", true, readBool);
+      desktop.screenRecording = p.optional("screenRecording", true, readBool);
+      p.finish();
+    }
+    if (const Json* system = fields.optional("system")) {
+      ObjectReader s(*system, fields.pathOf("system"));
+      desktop.withDock = s.optional("dock", true, readBool);
+      desktop.withFinder = s.optional("finder", true, readBool);
+      desktop.withWindowManager = s.optional("windowManager", true, readBool);
+      desktop.withNotificationCenter = s.optional("notificationCenter", true, readBool);
+      known_.notificationCenter = desktop.withNotificationCenter;
+      s.finish();
+    }
+    if (const Json* installed = fields.optional("installed")) {
+      forEach(*installed, fields.pathOf("installed"), [&](const Json& item, const std::string& itemPath) {
+        ObjectReader bundle(item, itemPath);
+        AppSpec app = readBundle(bundle);
+        bundle.finish();
+        desktop.installed.push_back(app);
+      });
+    }
+    if (const Json* applications = fields.optional("applications")) {
+      forEach(*applications, fields.pathOf("applications"), [&](const Json& item, const std::string& itemPath) {
+        desktop.applications.push_back(readApplication(item, itemPath, desktop.applications));
+      });
+    }
+    // Dock items name bundles, so they are read once every bundle is known.
+    if (const Json* dock = fields.optional("dock")) readDockItems(*dock, fields.pathOf("dock"), desktop);
+    if (const Json* stageManager = fields.optional("stageManager")) {
+      desktop.stageManager = readStageManager(*stageManager, fields.pathOf("stageManager"));
+    }
+    if (const Json* defaults = fields.optional("userDefaults")) {
+      ObjectReader entries(*defaults, fields.pathOf("userDefaults"));
+      for (const auto& [key, value] : defaults->items()) {
+        desktop.userDefaults[key] = readValue(value, entries.pathOf(key));
+      }
+    }
+    if (const Json* faults = fields.optional("faults")) {
+      forEach(*faults, fields.pathOf("faults"), [&](const Json& item, const std::string& itemPath) {
+        desktop.faults.push_back(readFault(item, itemPath));
+      });
+    }
+    fields.finish();
+    return desktop;
+  }
+
+  template <class Fn>
+  static void forEach(const Json& json, const std::string& path, Fn fn) {
+    readArray(json, path);
+    for (std::size_t i = 0; i < json.size(); ++i) fn(json[i], elementPath(path, i));
+  }
+
+  Display readDisplay(const Json& json, const std::string& path, bool primary) {
+    ObjectReader fields(json, path);
+    Display display;
+    display.spec.id = static_cast<DisplayID>(
+        fields.required("id", [](const Json& j, const std::string& p) { return readInteger(j, p, 1, kMaxDisplayID); }));
+    if (!known_.displays.insert(display.spec.id).second) {
+      fail(fields.pathOf("id"), "display " + std::to_string(display.spec.id) + " is declared twice");
+    }
+    display.spec.frame = fields.required("frame", readRect);
+    if (primary && (display.spec.frame.origin != Point{0, 0})) {
+      fail(fields.pathOf("frame"), "the first display is the primary one and sits at (0, 0)");
+    }
+    if (display.spec.frame.isEmpty()) fail(fields.pathOf("frame"), "a display cannot be empty");
+    display.spec.backingScaleFactor = fields.optional("scale", 2.0, readScale);
+    forEach(fields.required("spaces"), fields.pathOf("spaces"), [&](const Json& item, const std::string& itemPath) {
+      const SpaceID space = readInteger(item, itemPath, 1, kMaxSpaceID);
+      if (known_.spaces.contains(space)) fail(itemPath, "Space " + std::to_string(space) + " is declared twice");
+      known_.spaces[space] = display.spec.id;
+      display.spaces.push_back(space);
+    });
+    if (display.spaces.empty()) fail(fields.pathOf("spaces"), "expected at least one Space");
+    display.currentSpace = display.spaces.front();
+    if (fields.has("currentSpace")) {
+      display.currentSpace = fields.required("currentSpace", [&](const Json& j, const std::string& p) {
+        const SpaceID space = knownSpace(j, p);
+        if (known_.spaces.at(space) != display.spec.id) {
+          fail(p, "Space " + std::to_string(space) + " belongs to another display");
+        }
+        return space;
+      });
+    }
+    fields.finish();
+    return display;
+  }
+
+  void readDock(const Json& json, const std::string& path, Desktop& desktop) {
+    ObjectReader fields(json, path);
+    desktop.dock.edge = fields.optional("edge", DockEdge::bottom, [](const Json& j, const std::string& p) {
+      return readEnum(j, p, "Dock edge", dockEdgeNames());
+    });
+    desktop.dock.size = fields.optional("size", desktop.dock.size, readDockSize);
+    fields.optional("items");  // read with the bundles known, in readDockItems
+    fields.finish();
+  }
+
+  void readDockItems(const Json& json, const std::string& path, Desktop& desktop) {
+    const Json* items = json.contains("items") ? &json["items"] : nullptr;
+    if (items == nullptr) return;
+    forEach(*items, childPath(path, "items"), [&](const Json& item, const std::string& itemPath) {
+      ObjectReader fields(item, itemPath);
+      DockItemSpec spec;
+      const int kinds = int(fields.has("app")) + int(fields.has("folder")) + int(fields.has("file"));
+      if (kinds != 1) fail(itemPath, "expected exactly one of app, folder or file");
+      if (fields.has("app")) {
+        spec.kind = DockItemSpec::Kind::application;
+        spec.bundleID =
+            fields.required("app", [this](const Json& j, const std::string& p) { return knownBundle(j, p); });
+      } else {
+        const bool folder = fields.has("folder");
+        spec.kind = folder ? DockItemSpec::Kind::folder : DockItemSpec::Kind::file;
+        spec.title = fields.required(folder ? "folder" : "file", readString);
+        spec.url = fields.required("url", readString);
+      }
+      fields.finish();
+      desktop.dockItems.push_back(spec);
+    });
+  }
+
+  AppSpec readBundle(ObjectReader& fields) {
+    AppSpec app;
+    app.bundleID = fields.required("bundleId", readString);
+    if (app.bundleID.empty()) fail(fields.pathOf("bundleId"), "a bundle identifier cannot be empty");
+    app.name = fields.required("name", readString);
+    app.bundleURL = fields.optional("bundleURL", std::string(), readString);
+    app.policy = fields.optional("policy", ActivationPolicy::regular, [](const Json& j, const std::string& p) {
+      return readEnum(j, p, "policy", policyNames());
+    });
+    const auto [it, added] = known_.bundles.emplace(app.bundleID, app);
+    if (!added && it->second.name != app.name) {
+      fail(fields.pathOf("bundleId"),
+           "bundle " + inQuotes(app.bundleID) + " is already declared as " + inQuotes(it->second.name));
+    }
+    return app;
+  }
+
+  Application readApplication(const Json& json, const std::string& path, const std::vector<Application>& earlier) {
+    ObjectReader fields(json, path);
+    Application application;
+    application.pid = fields.required("pid", [this](const Json& j, const std::string& p) { return newPid(j, p); });
+    application.app = readBundle(fields);
+    application.app.finishedLaunching = fields.optional("finishedLaunching", true, readBool);
+    application.active = fields.optional("active", false, readBool);
+    application.hidden = fields.optional("hidden", false, readBool);
+    if (application.active) {
+      for (const Application& other : earlier) {
+        if (other.active)
+          fail(fields.pathOf("active"), "application " + std::to_string(other.pid) + " is already active");
+      }
+      if (application.hidden) fail(fields.pathOf("hidden"), "an active application cannot be hidden");
+    }
+    if (const Json* badge = fields.optional("badge")) application.badge = readString(*badge, fields.pathOf("badge"));
+    known_.running[application.pid] = application.app.bundleID;
+    if (const Json* windows = fields.optional("windows")) {
+      forEach(*windows, fields.pathOf("windows"), [&](const Json& item, const std::string& itemPath) {
+        ObjectReader window(item, itemPath);
+        application.windows.push_back(readWindow(window, application.pid));
+        window.finish();
+      });
+    }
+    fields.finish();
+    return application;
+  }
+
+  // The window fields of a desktop window or of a "create" step; registers the window.
+  Window readWindow(ObjectReader& fields, Pid owner) {
+    Window window;
+    window.number =
+        fields.required("number", [this](const Json& j, const std::string& p) { return newWindowNumber(j, p); });
+    WindowSpec& spec = window.spec;
+    spec.title = fields.optional("title", std::string(), readString);
+    spec.frame = fields.optional("frame", spec.frame, readRect);
+    spec.layer =
+        static_cast<std::int32_t>(fields.optional("layer", std::int64_t{0}, [](const Json& j, const std::string& p) {
+          return readInteger(j, p, kMinInt32, kMaxInt32);
+        }));
+    spec.alpha =
+        fields.optional("alpha", 1.0, [](const Json& j, const std::string& p) { return readNumberIn(j, p, 0, 1); });
+    spec.level =
+        static_cast<std::int32_t>(fields.optional("level", std::int64_t{0}, [](const Json& j, const std::string& p) {
+          return readInteger(j, p, kMinInt32, kMaxInt32);
+        }));
+    if (const Json* spaces = fields.optional("spaces")) spec.spaces = knownSpaces(*spaces, fields.pathOf("spaces"));
+    spec.minimized = fields.optional("minimized", false, readBool);
+    spec.fullScreen = fields.optional("fullScreen", false, readBool);
+    if (const Json* subrole = fields.optional("subrole")) {
+      spec.subrole = subrole->is_null() ? std::nullopt : std::optional(readString(*subrole, fields.pathOf("subrole")));
+    }
+    if (const Json* buttons = fields.optional("buttons")) readButtons(*buttons, fields.pathOf("buttons"), spec);
+    spec.listedInWindows = !fields.optional("bruteForceOnly", false, readBool);
+    spec.ghost = fields.optional("ghost", false, readBool);
+    if (const Json* number = fields.optional("elementNumber")) {
+      spec.elementNumber =
+          static_cast<std::uint64_t>(readInteger(*number, fields.pathOf("elementNumber"), 0, kMaxWindowNumber));
+    }
+    spec.becomesMain = fields.optional("main", true, readBool);
+    known_.windows[window.number] = owner;
+    return window;
+  }
+
+  static void readButtons(const Json& json, const std::string& path, WindowSpec& spec) {
+    spec.hasCloseButton = spec.hasMinimizeButton = spec.hasZoomButton = false;
+    static const std::vector<std::pair<std::string, int>> kNames = {{"close", 0}, {"minimize", 1}, {"zoom", 2}};
+    forEach(json, path, [&](const Json& item, const std::string& itemPath) {
+      switch (readEnum(item, itemPath, "button", kNames)) {
+        case 0:
+          spec.hasCloseButton = true;
+          break;
+        case 1:
+          spec.hasMinimizeButton = true;
+          break;
+        default:
+          spec.hasZoomButton = true;
+          break;
+      }
+    });
+  }
+
+  StageManager readStageManager(const Json& json, const std::string& path) {
+    ObjectReader fields(json, path);
+    StageManager stageManager;
+    stageManager.enabled = fields.optional("enabled", false, readBool);
+    if (const Json* groups = fields.optional("groups")) {
+      forEach(*groups, fields.pathOf("groups"), [&](const Json& group, const std::string& groupPath) {
+        std::vector<WindowNumber> windows;
+        forEach(group, groupPath, [&](const Json& item, const std::string& itemPath) {
+          windows.push_back(existingWindow(item, itemPath));
+        });
+        if (windows.empty()) fail(groupPath, "a group holds at least one window");
+        stageManager.groups.push_back(windows);
+      });
+    }
+    known_.stageGroups = stageManager.groups.size();
+    fields.finish();
+    return stageManager;
+  }
+
+  // --- Faults ---
+
+  Fault readFault(const Json& json, const std::string& path) {
+    static const std::vector<std::string> kFaults = {
+        "hang",    "unhang",           "quitAfterCalls", "destroyWindowAfterReads", "privateCall", "observerCreation",
+        "capture", "shareableContent", "globalMonitors"};
+    const auto [kind, value] = singleEntry(json, path, "fault");
+    if (std::find(kFaults.begin(), kFaults.end(), kind) == kFaults.end()) {
+      fail(path, "unknown fault " + inQuotes(kind) + " (expected " + listOfNames(kFaults) + ")");
+    }
+    ObjectReader fields(*value, childPath(path, kind));
+    const auto pid = [this](const Json& j, const std::string& p) { return runningPid(j, p); };
+    const auto window = [this](const Json& j, const std::string& p) { return existingWindow(j, p); };
+    const auto count = [](const Json& j, const std::string& p) {
+      return static_cast<int>(readInteger(j, p, 0, std::numeric_limits<int>::max()));
+    };
+    Fault fault;
+    if (kind == "hang") {
+      Hang hang{fields.required("pid", pid), std::nullopt};
+      if (const Json* seconds = fields.optional("for")) hang.forSeconds = readSeconds(*seconds, fields.pathOf("for"));
+      fault = hang;
+    } else if (kind == "unhang") {
+      fault = Unhang{fields.required("pid", pid)};
+    } else if (kind == "quitAfterCalls") {
+      fault = QuitAfterCalls{fields.required("pid", pid), fields.required("calls", count)};
+    } else if (kind == "destroyWindowAfterReads") {
+      fault = DestroyWindowAfterReads{fields.required("window", window), fields.required("reads", count)};
+    } else if (kind == "privateCall") {
+      fault = PrivateCallSwitch{fields.required("call",
+                                                [](const Json& j, const std::string& p) {
+                                                  return readEnum(j, p, "private call", privateCallNames());
+                                                }),
+                                fields.optional("missing", true, readBool)};
+    } else if (kind == "observerCreation") {
+      ObserverCreationSwitch observers;
+      if (fields.has("pid")) observers.pid = fields.required("pid", pid);
+      observers.fails = fields.optional("fails", true, readBool);
+      fault = observers;
+    } else if (kind == "capture") {
+      CaptureSwitch capture;
+      if (fields.has("pid") && fields.has("window")) fail(fields.path(), "expected pid or window, not both");
+      if (fields.has("pid")) capture.pid = fields.required("pid", pid);
+      if (fields.has("window")) capture.window = fields.required("window", window);
+      capture.fault = fields.required("fault", [](const Json& j, const std::string& p) {
+        return readEnum(j, p, "capture fault", captureFaultNames());
+      });
+      fault = capture;
+    } else if (kind == "shareableContent") {
+      fault = ShareableContentSwitch{fields.required("fault",
+                                                     [](const Json& j, const std::string& p) {
+                                                       return readEnum(j, p, "shareable-content fault",
+                                                                       shareableContentFaultNames());
+                                                     }),
+                                     fields.optional("delay", 0.0, readSeconds)};
+    } else {
+      fault = GlobalMonitorsSwitch{fields.optional("refused", true, readBool)};
+    }
+    fields.finish();
+    return fault;
+  }
+
+  // --- Timeline ---
+
+  using StepReader = StepAction (Parser::*)(const Json&, const std::string&);
+
+  StepAction readStep(const Json& json, const std::string& path) {
+    static const std::vector<std::pair<std::string, StepReader>> kKinds = {
+        {"advance", &Parser::readAdvance},
+        {"pointer", &Parser::readPointer},
+        {"click", &Parser::readClick},
+        {"scroll", &Parser::readScroll},
+        {"swipe", &Parser::readSwipe},
+        {"launch", &Parser::readLaunch},
+        {"activate", &Parser::readApplicationChange<ApplicationChange::Kind::activate>},
+        {"hide", &Parser::readApplicationChange<ApplicationChange::Kind::hide>},
+        {"unhide", &Parser::readApplicationChange<ApplicationChange::Kind::unhide>},
+        {"terminate", &Parser::readApplicationChange<ApplicationChange::Kind::terminate>},
+        {"window", &Parser::readWindowStep},
+        {"switchSpace", &Parser::readSwitchSpace},
+        {"sleep", &Parser::readSystemEvent<SystemEvent::Kind::sleep>},
+        {"wake", &Parser::readSystemEvent<SystemEvent::Kind::wake>},
+        {"lock", &Parser::readSystemEvent<SystemEvent::Kind::lock>},
+        {"unlock", &Parser::readSystemEvent<SystemEvent::Kind::unlock>},
+        {"screensaverStart", &Parser::readSystemEvent<SystemEvent::Kind::screensaverStart>},
+        {"screensaverStop", &Parser::readSystemEvent<SystemEvent::Kind::screensaverStop>},
+        {"permission", &Parser::readPermission},
+        {"badge", &Parser::readBadge},
+        {"showBanner", &Parser::readShowBanner},
+        {"dismissBanner", &Parser::readDismissBanner},
+        {"fault", &Parser::readFaultStep},
+        {"stageManager", &Parser::readStageManagerStep},
+        {"print", &Parser::readPrint}};
+
+    // A bare name is the kind with no arguments.
+    static const Json kNoArguments = Json::object();
+    std::string kind;
+    const Json* value = &kNoArguments;
+    if (json.is_string()) {
+      kind = json.get<std::string>();
+    } else if (json.is_object()) {
+      std::tie(kind, value) = singleEntry(json, path, "step kind");
+    } else {
+      fail(path, "expected a step: an object with one key (its kind) or the name of a step kind");
+    }
+    for (const auto& [name, reader] : kKinds) {
+      if (name == kind) return (this->*reader)(*value, childPath(path, kind));
+    }
+    fail(path, "unknown step kind " + inQuotes(kind));
+  }
+
+  StepAction readAdvance(const Json& json, const std::string& path) { return Advance{readSeconds(json, path)}; }
+
+  StepAction readPointer(const Json& json, const std::string& path) {
+    const auto [target, value] = singleEntry(json, path, "pointer target (to, dockItem, window or stageGroup)");
+    const std::string targetPath = childPath(path, target);
+    if (target == "to") return MovePointer{readPoint(*value, targetPath)};
+    if (target == "dockItem") return MovePointer{DockItemTarget{knownBundle(*value, targetPath)}};
+    if (target == "window") return MovePointer{WindowTarget{existingWindow(*value, targetPath)}};
+    if (target == "stageGroup") {
+      const auto index = static_cast<std::size_t>(readInteger(*value, targetPath, 0, kMaxInt32));
+      if (index >= known_.stageGroups) {
+        fail(targetPath, "no Stage Manager group " + std::to_string(index) + " (there are " +
+                             std::to_string(known_.stageGroups) + ")");
+      }
+      return MovePointer{StageGroupTarget{index}};
+    }
+    fail(path, "unknown pointer target " + inQuotes(target) + " (expected to, dockItem, window or stageGroup)");
+  }
+
+  StepAction readClick(const Json& json, const std::string& path) {
+    ObjectReader fields(json, path);
+    Click click;
+    click.button = fields.optional("button", MouseButton::left, [](const Json& j, const std::string& p) {
+      return readEnum(j, p, "button", buttonNames());
+    });
+    if (const Json* modifiers = fields.optional("modifiers")) {
+      forEach(*modifiers, fields.pathOf("modifiers"), [&](const Json& item, const std::string& itemPath) {
+        click.modifiers |= readEnum(item, itemPath, "modifier", modifierNames());
+      });
+    }
+    fields.finish();
+    return click;
+  }
+
+  StepAction readScroll(const Json& json, const std::string& path) {
+    ObjectReader fields(json, path);
+    const auto phase = [](const Json& j, const std::string& p) { return readEnum(j, p, "phase", scrollPhaseNames()); };
+    Scroll scroll;
+    scroll.input.deltaX = fields.optional("deltaX", 0.0, readNumber);
+    scroll.input.deltaY = fields.optional("deltaY", 0.0, readNumber);
+    scroll.input.precise = fields.optional("precise", true, readBool);
+    scroll.input.phase = fields.optional("phase", ScrollPhase::none, phase);
+    scroll.input.momentumPhase = fields.optional("momentumPhase", ScrollPhase::none, phase);
+    fields.finish();
+    return scroll;
+  }
+
+  StepAction readSwipe(const Json& json, const std::string& path) {
+    ObjectReader fields(json, path);
+    Swipe swipe;
+    swipe.deltaY = fields.required("deltaY", readNumber);
+    swipe.events = static_cast<int>(fields.optional(
+        "events", std::int64_t{3}, [](const Json& j, const std::string& p) { return readInteger(j, p, 1, 100); }));
+    fields.finish();
+    return swipe;
+  }
+
+  StepAction readLaunch(const Json& json, const std::string& path) {
+    ObjectReader fields(json, path);
+    Launch launch;
+    launch.bundleID =
+        fields.required("bundleId", [this](const Json& j, const std::string& p) { return knownBundle(j, p); });
+    launch.pid = fields.required("pid", [this](const Json& j, const std::string& p) { return newPid(j, p); });
+    fields.finish();
+    known_.running[launch.pid] = launch.bundleID;
+    known_.ended.erase(launch.pid);
+    return launch;
+  }
+
+  template <ApplicationChange::Kind kind>
+  StepAction readApplicationChange(const Json& json, const std::string& path) {
+    const Pid pid = runningPid(json, path);
+    if constexpr (kind == ApplicationChange::Kind::terminate) {
+      known_.running.erase(pid);
+      known_.ended.insert(pid);
+      std::erase_if(known_.windows, [pid](const auto& entry) { return entry.second == pid; });
+    }
+    return ApplicationChange{kind, pid};
+  }
+
+  StepAction readWindowStep(const Json& json, const std::string& path) {
+    ObjectReader fields(json, path);
+    const WindowAction action = fields.required(
+        "action", [](const Json& j, const std::string& p) { return readEnum(j, p, "window action", kWindowActions); });
+    if (!action) {
+      CreateWindow create;
+      create.pid = fields.required("pid", [this](const Json& j, const std::string& p) { return runningPid(j, p); });
+      create.window = readWindow(fields, create.pid);
+      fields.finish();
+      return create;
+    }
+    WindowChange change;
+    change.kind = *action;
+    change.window =
+        fields.required("number", [this](const Json& j, const std::string& p) { return existingWindow(j, p); });
+    switch (change.kind) {
+      case WindowChange::Kind::move:
+        change.origin = fields.required("to", readPoint);
+        break;
+      case WindowChange::Kind::resize:
+        change.size = fields.required("size", readSize);
+        break;
+      case WindowChange::Kind::retitle:
+        change.title = fields.required("title", readString);
+        break;
+      case WindowChange::Kind::space:
+        change.spaces =
+            fields.required("spaces", [this](const Json& j, const std::string& p) { return knownSpaces(j, p); });
+        break;
+      case WindowChange::Kind::close:
+        known_.windows.erase(change.window);
+        break;
+      default:
+        break;
+    }
+    fields.finish();
+    return change;
+  }
+
+  StepAction readSwitchSpace(const Json& json, const std::string& path) { return SwitchSpace{knownSpace(json, path)}; }
+
+  template <SystemEvent::Kind kind>
+  StepAction readSystemEvent(const Json& json, const std::string& path) {
+    if (!json.is_object() || !json.empty()) fail(path, "takes no arguments");
+    return SystemEvent{kind};
+  }
+
+  StepAction readPermission(const Json& json, const std::string& path) {
+    ObjectReader fields(json, path);
+    PermissionChange change;
+    if (const Json* granted = fields.optional("accessibility")) {
+      change.accessibility = readBool(*granted, fields.pathOf("accessibility"));
+    }
+    if (const Json* granted = fields.optional("screenRecording")) {
+      change.screenRecording = readBool(*granted, fields.pathOf("screenRecording"));
+    }
+    fields.finish();
+    if (!change.accessibility && !change.screenRecording) fail(path, "expected accessibility or screenRecording");
+    return change;
+  }
+
+  StepAction readBadge(const Json& json, const std::string& path) {
+    ObjectReader fields(json, path);
+    BadgeChange change;
+    change.bundleID =
+        fields.required("bundleId", [this](const Json& j, const std::string& p) { return knownBundle(j, p); });
+    const Json& label = fields.required("label");
+    if (!label.is_null()) change.label = readString(label, fields.pathOf("label"));
+    fields.finish();
+    return change;
+  }
+
+  StepAction readShowBanner(const Json& json, const std::string& path) {
+    if (!known_.notificationCenter) fail(path, "the desktop has no Notification Center");
+    ObjectReader fields(json, path);
+    ShowBanner banner;
+    banner.number =
+        fields.required("number", [this](const Json& j, const std::string& p) { return newWindowNumber(j, p); });
+    banner.title = fields.required("title", readString);
+    fields.finish();
+    known_.banners.insert(banner.number);
+    return banner;
+  }
+
+  StepAction readDismissBanner(const Json& json, const std::string& path) {
+    const auto number = static_cast<WindowNumber>(readInteger(json, path, 1, kMaxWindowNumber));
+    if (known_.banners.erase(number) == 0) fail(path, "unknown banner " + std::to_string(number));
+    return DismissBanner{number};
+  }
+
+  StepAction readFaultStep(const Json& json, const std::string& path) { return FaultChange{readFault(json, path)}; }
+
+  StepAction readStageManagerStep(const Json& json, const std::string& path) {
+    return StageManagerChange{readStageManager(json, path)};
+  }
+
+  StepAction readPrint(const Json& json, const std::string& path) {
+    if (json.is_object()) {
+      ObjectReader fields(json, path);
+      Print print{Print::What::comment, fields.required("comment", readString)};
+      fields.finish();
+      return print;
+    }
+    if (!json.is_string()) fail(path, "expected snapshot, displays, applications, windows or {\"comment\": text}");
+    return Print{readEnum(json, path, "print", printNames()), {}};
+  }
+
+  Known known_;
+};
+
+// 1-based line and column of the character at `offset`.
+std::pair<std::size_t, std::size_t> lineAndColumn(const std::string& text, std::size_t offset) {
+  std::size_t line = 1;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  return {line, offset - lineStart + 1};
+}
+
+// nlohmann's description without its own prefix and position.
+std::string syntaxProblem(const std::string& what) {
+  const auto column = what.find("column ");
+  const auto colon = column == std::string::npos ? std::string::npos : what.find(": ", column);
+  return colon == std::string::npos ? what : what.substr(colon + 2);
+}
+
+}  // namespace
+}  // namespace scenario
+
+ScenarioLoadResult ScenarioLoader::loadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return {std::nullopt, path + ": cannot open the file"};
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) return {std::nullopt, path + ": cannot read the file"};
+  return loadString(text.str(), path);
+}
+
+ScenarioLoadResult ScenarioLoader::loadString(const std::string& text, const std::string& name) {
+  using scenario::Json;
+  try {
+    const Json root = Json::parse(text);
+    return {scenario::Parser().parse(root), {}};
+  } catch (const Json::parse_error& e) {
+    const std::size_t offset = e.byte == 0 ? 0 : e.byte - 1;
+    const auto [line, column] = scenario::lineAndColumn(text, offset);
+    return {std::nullopt, name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
+                              scenario::syntaxProblem(e.what())};
+  } catch (const scenario::FieldError& e) {
+    return {std::nullopt, name + ": " + (e.path.empty() ? "" : e.path + ": ") + e.message};
+  } catch (const std::exception& e) {
+    return {std::nullopt, name + ": " + e.what()};
+  }
+}
+
+}  // namespace lumora::platform::sim

@@ -1,0 +1,576 @@
+#include "platform/sim/scenario/scenario_runner.h"
+
+#include <any>
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/sim/peripherals/sim_application_preferences.h"
+#include "platform/sim/peripherals/sim_events.h"
+#include "platform/sim/peripherals/sim_user_defaults.h"
+#include "platform/sim/scenario/scenario_names.h"
+#include "platform/sim/scenario/scenario_snapshot.h"
+#include "platform/sim/sim_element.h"
+
+namespace lumora::platform::sim {
+namespace {
+
+using namespace scenario;
+
+// A step that no longer applies to the desktop as it is now.
+struct Skipped {
+  std::string reason;
+};
+
+std::string modifierSymbols(std::uint64_t modifiers) {
+  std::string text;
+  if ((modifiers & modifier::kOption) != 0) text += "⌥";
+  if ((modifiers & modifier::kCommand) != 0) text += "⌘";
+  if ((modifiers & modifier::kShift) != 0) text += "⇧";
+  if ((modifiers & modifier::kControl) != 0) text += "⌃";
+  return text;
+}
+
+std::string secondsText(double s) { return formatNumber(s) + "s"; }
+std::string point(Point p) { return "(" + formatNumber(p.x) + ", " + formatNumber(p.y) + ")"; }
+
+SimDesktopOptions optionsFor(const scenario::Desktop& desktop) {
+  SimDesktopOptions options;
+  options.displays.clear();
+  for (const Display& display : desktop.displays) options.displays.push_back(display.spec);
+  options.dock = desktop.dock;
+  options.withDock = desktop.withDock;
+  options.withFinder = desktop.withFinder;
+  options.withWindowManager = desktop.withWindowManager;
+  options.withNotificationCenter = desktop.withNotificationCenter;
+  options.accessibilityTrusted = desktop.accessibility;
+  options.screenRecordingGranted = desktop.screenRecording;
+  return options;
+}
+
+}  // namespace
+
+// Plays one step: first resolves what it names against the desktop as it is now (throwing
+// `Skipped` when something is gone), then writes its line, then makes the change. The runner lets
+// the runtime go idle afterwards.
+class ScenarioRunner::StepPlayer {
+ public:
+  explicit StepPlayer(ScenarioRunner& runner) : r_(runner), desktop_(*runner.desktop_) {}
+
+  void operator()(const Advance& step) {
+    r_.say("advance " + secondsText(step.seconds));
+    r_.runtime_.advanceBy(runtime::seconds(step.seconds));
+  }
+
+  void operator()(const MovePointer& step) {
+    const auto [target, text] = std::visit([this](const auto& t) { return resolve(t); }, step.target);
+    r_.say("pointer to " + text);
+    desktop_.eventsSim().movePointerTopLeft(target, primaryHeight());
+  }
+
+  void operator()(const Click& step) {
+    const std::string button = nameOf(buttonNames(), step.button);
+    const std::string mods = modifierSymbols(step.modifiers);
+    r_.say("click " + button + (mods.empty() ? "" : " " + mods));
+    desktop_.eventsSim().click(step.button, step.modifiers);
+    settle();
+    if (step.button == MouseButton::left) dockReactsToClick();
+  }
+
+  void operator()(const Scroll& step) {
+    const ScrollInput& in = step.input;
+    std::string text = "scroll dx=" + formatNumber(in.deltaX) + " dy=" + formatNumber(in.deltaY) +
+                       (in.precise ? " precise" : " wheel") + " phase=" + nameOf(scrollPhaseNames(), in.phase);
+    if (in.momentumPhase != ScrollPhase::none) text += " momentum=" + nameOf(scrollPhaseNames(), in.momentumPhase);
+    r_.say(text);
+    desktop_.eventsSim().scroll(in);
+  }
+
+  void operator()(const Swipe& step) {
+    r_.say("swipe dy=" + formatNumber(step.deltaY) + " in " + std::to_string(step.events) + " events");
+    SimEvents& events = desktop_.eventsSim();
+    events.scroll(trackpad(0, ScrollPhase::began));
+    for (int i = 0; i < step.events; ++i) events.scroll(trackpad(step.deltaY / step.events, ScrollPhase::changed));
+    events.scroll(trackpad(0, ScrollPhase::ended));
+  }
+
+  void operator()(const Launch& step) {
+    const AppSpec& app = r_.bundles_.at(step.bundleID);
+    r_.say("launch " + app.name + " (" + app.bundleID + ") as pid " + std::to_string(step.pid));
+    // The launch notifications already name the new process by the scenario's pid.
+    struct Launching {
+      std::optional<Pid>& as;
+      ~Launching() { as.reset(); }
+    } launching{r_.launchingAs_ = step.pid};
+    r_.ids_.pids.add(step.pid, desktop_.launch(app));
+  }
+
+  void operator()(const ApplicationChange& step) {
+    const Pid pid = livePid(step.pid);
+    static const char* const kVerbs[] = {"activate", "hide", "unhide", "terminate"};
+    r_.say(std::string(kVerbs[static_cast<int>(step.kind)]) + " " + appName(step.pid));
+    switch (step.kind) {
+      case ApplicationChange::Kind::activate:
+        desktop_.activate(pid);
+        break;
+      case ApplicationChange::Kind::hide:
+        desktop_.hide(pid);
+        break;
+      case ApplicationChange::Kind::unhide:
+        desktop_.unhide(pid);
+        break;
+      case ApplicationChange::Kind::terminate:
+        desktop_.terminate(pid);
+        break;
+    }
+  }
+
+  void operator()(const CreateWindow& step) {
+    const Pid owner = livePid(step.pid);
+    r_.say("open window " + std::to_string(step.window.number) + " (" + step.window.spec.title + ") of " +
+           appName(step.pid));
+    r_.openWindow(owner, step.window);
+  }
+
+  void operator()(const WindowChange& step) {
+    using Kind = WindowChange::Kind;
+    const WindowNumber number = liveWindow(step.window);
+    const std::string name = windowName(step.window);
+    switch (step.kind) {
+      case Kind::close:
+        r_.say("close " + name);
+        desktop_.closeWindow(number);
+        break;
+      case Kind::move:
+        r_.say("move " + name + " to " + point(step.origin));
+        desktop_.setWindowFrame(number, {step.origin, desktop_.window(number)->spec.frame.size});
+        break;
+      case Kind::resize:
+        r_.say("resize " + name + " to " + formatNumber(step.size.width) + " × " + formatNumber(step.size.height));
+        desktop_.setWindowFrame(number, {desktop_.window(number)->spec.frame.origin, step.size});
+        break;
+      case Kind::retitle:
+        r_.say("retitle " + name + " to \"" + step.title + "\"");
+        desktop_.setWindowTitle(number, step.title);
+        break;
+      case Kind::minimize:
+      case Kind::restore:
+        r_.say((step.kind == Kind::minimize ? "minimize " : "restore ") + name);
+        desktop_.setWindowMinimized(number, step.kind == Kind::minimize);
+        break;
+      case Kind::enterFullScreen:
+      case Kind::exitFullScreen:
+        r_.say((step.kind == Kind::enterFullScreen ? "enter full screen: " : "exit full screen: ") + name);
+        desktop_.setWindowFullScreen(number, step.kind == Kind::enterFullScreen);
+        break;
+      case Kind::space: {
+        std::vector<SpaceID> spaces;
+        std::string list;
+        for (SpaceID space : step.spaces) {
+          spaces.push_back(desktopSpace(space));
+          list += (list.empty() ? "" : ", ") + std::to_string(space);
+        }
+        r_.say("move " + name + " to " + (step.spaces.size() == 1 ? "Space " : "Spaces ") + list);
+        desktop_.setWindowSpaces(number, spaces);
+        break;
+      }
+      case Kind::focus:
+        r_.say("focus " + name);
+        desktop_.focusWindow(number);
+        break;
+      case Kind::raise:
+        r_.say("raise " + name);
+        desktop_.raiseWindow(number);
+        break;
+    }
+  }
+
+  void operator()(const SwitchSpace& step) {
+    const SpaceID space = desktopSpace(step.space);
+    for (const DisplaySpec& display : desktop_.displays()) {
+      const auto spaces = desktop_.spaces(display.id);
+      if (std::find(spaces.begin(), spaces.end(), space) == spaces.end()) continue;
+      r_.say("switch display " + std::to_string(display.id) + " to Space " + std::to_string(step.space));
+      desktop_.switchSpace(display.id, space);
+      return;
+    }
+    throw Skipped{"Space " + std::to_string(step.space) + " no longer exists"};
+  }
+
+  void operator()(const SystemEvent& step) {
+    using Kind = SystemEvent::Kind;
+    switch (step.kind) {
+      case Kind::sleep:
+        r_.say("sleep");
+        desktop_.sleep();
+        break;
+      case Kind::wake:
+        r_.say("wake");
+        desktop_.wake();
+        break;
+      case Kind::lock:
+        r_.say("lock the screen");
+        desktop_.lockScreen();
+        break;
+      case Kind::unlock:
+        r_.say("unlock the screen");
+        desktop_.unlockScreen();
+        break;
+      case Kind::screensaverStart:
+        r_.say("start the screensaver");
+        desktop_.startScreensaver();
+        break;
+      case Kind::screensaverStop:
+        r_.say("stop the screensaver");
+        desktop_.stopScreensaver();
+        break;
+    }
+  }
+
+  void operator()(const PermissionChange& step) {
+    std::string text;
+    if (step.accessibility) text = std::string("accessibility ") + (*step.accessibility ? "granted" : "revoked");
+    if (step.screenRecording) {
+      text += (text.empty() ? "" : ", ") + std::string("screen recording ") +
+              (*step.screenRecording ? "granted" : "revoked");
+    }
+    r_.say("permission: " + text);
+    if (step.accessibility) desktop_.setAccessibilityTrusted(*step.accessibility);
+    if (step.screenRecording) desktop_.setScreenRecordingGranted(*step.screenRecording);
+  }
+
+  void operator()(const BadgeChange& step) {
+    const std::string name = r_.bundles_.at(step.bundleID).name;
+    r_.say("badge of " + name + (step.label ? " set to \"" + *step.label + "\"" : " cleared"));
+    desktop_.setDockBadge(step.bundleID, step.label);
+  }
+
+  void operator()(const ShowBanner& step) {
+    r_.say("show banner " + std::to_string(step.number) + " \"" + step.title + "\"");
+    r_.ids_.windows.add(step.number, desktop_.showBanner(step.title));
+  }
+
+  void operator()(const DismissBanner& step) {
+    const WindowNumber banner = liveWindow(step.number);
+    r_.say("dismiss banner " + std::to_string(step.number));
+    desktop_.dismissBanner(banner);
+  }
+
+  void operator()(const FaultChange& step) {
+    r_.say("fault: " + std::visit([this](const auto& f) { return describe(f); }, step.fault));
+    r_.applyFault(step.fault);
+  }
+
+  void operator()(const StageManagerChange& step) {
+    const StageManager& stage = step.stageManager;
+    r_.say(stage.enabled ? "Stage Manager on with " + std::to_string(stage.groups.size()) + " group(s)"
+                         : "Stage Manager off");
+    r_.applyStageManager(stage);
+  }
+
+  void operator()(const Print& step) {
+    if (step.what == Print::What::comment) {
+      r_.say("# " + step.comment);
+      return;
+    }
+    r_.say(nameOf(printNames(), step.what));
+    for (const std::string& line : snapshotLines(desktop_, r_.ids_, step.what)) r_.respond(line);
+  }
+
+ private:
+  // --- Fault descriptions ---
+  std::string describe(const Hang& f) {
+    return "hang " + appName(f.pid) + (f.forSeconds ? " for " + secondsText(*f.forSeconds) : " until unhung");
+  }
+  std::string describe(const Unhang& f) { return "unhang " + appName(f.pid); }
+  std::string describe(const QuitAfterCalls& f) {
+    return appName(f.pid) + " quits after " + std::to_string(f.calls) + " more accessibility call(s)";
+  }
+  std::string describe(const DestroyWindowAfterReads& f) {
+    return windowName(f.window) + " is destroyed after " + std::to_string(f.reads) + " more read(s)";
+  }
+  std::string describe(const PrivateCallSwitch& f) {
+    return "private call " + nameOf(privateCallNames(), f.call) + (f.missing ? " missing" : " available again");
+  }
+  std::string describe(const ObserverCreationSwitch& f) {
+    return std::string("observer creation ") + (f.fails ? "fails" : "works again") + " for " +
+           (f.pid ? appName(*f.pid) : "every process");
+  }
+  std::string describe(const CaptureSwitch& f) {
+    const std::string what = f.window ? windowName(*f.window) : f.pid ? appName(*f.pid) : "every window";
+    return "captures of " + what + ": " + nameOf(captureFaultNames(), f.fault);
+  }
+  std::string describe(const ShareableContentSwitch& f) {
+    return "shareable content: " + nameOf(shareableContentFaultNames(), f.fault) +
+           (f.fault == ShareableContentFault::delay ? " " + secondsText(f.delaySeconds) : "");
+  }
+  std::string describe(const GlobalMonitorsSwitch& f) {
+    return std::string("global event monitors ") + (f.refused ? "refused" : "allowed");
+  }
+
+  // --- Pointer targets, in top-left coordinates ---
+  std::pair<Point, std::string> resolve(const Point& p) { return {p, point(p)}; }
+  std::pair<Point, std::string> resolve(const DockItemTarget& t) {
+    const auto frame = desktop_.dockItemFrame(t.bundleID);
+    if (!frame) throw Skipped{"the Dock shows no item for " + t.bundleID};
+    const Point centre{frame->midX(), frame->midY()};
+    return {centre, "the Dock item of " + r_.bundles_.at(t.bundleID).name + " " + point(centre)};
+  }
+  std::pair<Point, std::string> resolve(const WindowTarget& t) {
+    const Rect frame = desktop_.window(liveWindow(t.window))->spec.frame;
+    const Point centre{frame.midX(), frame.midY()};
+    return {centre, windowName(t.window) + " " + point(centre)};
+  }
+  std::pair<Point, std::string> resolve(const StageGroupTarget& t) {
+    const Rect frame = SimDesktop::stageButtonFrame(t.index);
+    const Point centre{frame.midX(), frame.midY()};
+    return {centre, "Stage Manager group " + std::to_string(t.index) + " " + point(centre)};
+  }
+
+  // A left click on a running application's Dock item activates it, as the Dock does.
+  void dockReactsToClick() {
+    const Point bottomLeft = desktop_.eventsSim().mouseLocation();
+    const Point pointer{bottomLeft.x, primaryHeight() - bottomLeft.y};
+    for (const RunningApplicationPtr& app : desktop_.workspace().runningApplications()) {
+      const auto bundleID = app->bundleIdentifier();
+      if (!bundleID || app->isTerminated()) continue;
+      const auto frame = desktop_.dockItemFrame(*bundleID);
+      if (!frame || !frame->contains(pointer)) continue;
+      if (app->isActive()) return;
+      r_.respond("Dock: activates " + r_.applicationName(app->processIdentifier()));
+      desktop_.activate(app->processIdentifier());
+      return;
+    }
+  }
+
+  static ScrollInput trackpad(double deltaY, ScrollPhase phase) {
+    ScrollInput input;
+    input.deltaY = deltaY;
+    input.phase = phase;
+    return input;
+  }
+
+  double primaryHeight() { return desktop_.displays().front().frame.size.height; }
+  void settle() { r_.runtime_.runUntilIdle(); }
+
+  // --- What the step names, as the desktop has it now ---
+  Pid livePid(Pid scenarioPid) {
+    const auto pid = r_.ids_.pids.desktopId(scenarioPid);
+    const auto process = pid ? desktop_.process(*pid) : std::nullopt;
+    if (!process || process->terminated) {
+      throw Skipped{"application " + std::to_string(scenarioPid) + " is no longer running"};
+    }
+    return *pid;
+  }
+  WindowNumber liveWindow(WindowNumber scenarioNumber) {
+    const auto number = r_.ids_.windows.desktopId(scenarioNumber);
+    if (!number || !desktop_.window(*number)) {
+      throw Skipped{"window " + std::to_string(scenarioNumber) + " no longer exists"};
+    }
+    return *number;
+  }
+  SpaceID desktopSpace(SpaceID scenarioSpace) {
+    const auto space = r_.ids_.spaces.desktopId(scenarioSpace);
+    if (!space) throw Skipped{"Space " + std::to_string(scenarioSpace) + " no longer exists"};
+    return *space;
+  }
+  std::string appName(Pid scenarioPid) {
+    const auto pid = r_.ids_.pids.desktopId(scenarioPid);
+    return pid ? r_.applicationName(*pid) : "? (" + std::to_string(scenarioPid) + ")";
+  }
+  std::string windowName(WindowNumber scenarioNumber) {
+    const auto window = desktop_.window(liveWindow(scenarioNumber));
+    return "window " + std::to_string(scenarioNumber) + " (" + window->spec.title + ")";
+  }
+
+  ScenarioRunner& r_;
+  SimDesktop& desktop_;
+};
+
+ScenarioRunner::ScenarioRunner(Scenario scenario, Output output)
+    : scenario_(std::move(scenario)), output_(std::move(output)) {
+  build();
+  observeNotifications();
+}
+
+ScenarioRunner::~ScenarioRunner() {
+  for (const auto& [center, token] : observers_) center->removeObserver(token);
+}
+
+bool ScenarioRunner::run() {
+  while (runNextStep()) {
+  }
+  return allApplied_;
+}
+
+bool ScenarioRunner::runNextStep() {
+  if (next_ >= scenario_.timeline.size()) return false;
+  const std::size_t index = next_++;
+  const Step& step = scenario_.timeline[index];
+  if (onBeforeStep) onBeforeStep(index, step);
+  try {
+    std::visit(StepPlayer(*this), step.action);
+    if (!std::holds_alternative<Advance>(step.action)) runtime_.runUntilIdle();
+  } catch (const Skipped& skipped) {
+    allApplied_ = false;
+    say(step.path + " skipped: " + skipped.reason);
+  } catch (const std::invalid_argument& refused) {
+    // The desktop refused a change it cannot make now; it changed nothing.
+    allApplied_ = false;
+    respond("refused: " + std::string(refused.what()));
+  }
+  if (onAfterStep) onAfterStep(index, step);
+  return true;
+}
+
+void ScenarioRunner::build() {
+  const scenario::Desktop& d = scenario_.desktop;
+  desktop_ = std::make_unique<SimDesktop>(optionsFor(d));
+  platform_ = std::make_unique<ReportingPlatform>(
+      *desktop_, [this](Pid pid, const Element& element, const std::string& notification) {
+        reportAccessibility(pid, element, notification);
+      });
+  platformScope_ = std::make_unique<ScopedPlatform>(*platform_);
+
+  for (const Display& display : d.displays) {
+    const DisplayID id = display.spec.id;
+    ids_.spaces.add(display.spaces.front(), desktop_->spaces(id).front());
+    for (std::size_t i = 1; i < display.spaces.size(); ++i) ids_.spaces.add(display.spaces[i], desktop_->addSpace(id));
+    const SpaceID current = *ids_.spaces.desktopId(display.currentSpace);
+    if (current != desktop_->currentSpace(id)) desktop_->switchSpace(id, current);
+  }
+  for (const AppSpec& app : d.installed) {
+    bundles_[app.bundleID] = app;
+    desktop_->install(app);
+  }
+  for (const Application& application : d.applications) {
+    bundles_[application.app.bundleID] = application.app;
+    const Pid pid = desktop_->launch(application.app);
+    ids_.pids.add(application.pid, pid);
+    for (const Window& window : application.windows) openWindow(pid, window);
+    if (application.badge) desktop_->setDockBadge(application.app.bundleID, application.badge);
+  }
+  // Hidden and active last, so that opening windows does not undo them.
+  for (const Application& application : d.applications) {
+    const Pid pid = *ids_.pids.desktopId(application.pid);
+    if (application.hidden) desktop_->hide(pid);
+    if (application.active) desktop_->activate(pid);
+  }
+  desktop_->setDockPersistentItems(d.dockItems);
+  applyStageManager(d.stageManager);
+  for (const auto& [key, value] : d.userDefaults) desktop_->userDefaultsSim().set(key, value);
+  for (const Fault& fault : d.faults) applyFault(fault);
+  runtime_.runUntilIdle();
+}
+
+void ScenarioRunner::openWindow(Pid owner, const scenario::Window& window) {
+  WindowSpec spec = window.spec;
+  if (spec.spaces) {
+    for (SpaceID& space : *spec.spaces) space = *ids_.spaces.desktopId(space);
+  }
+  ids_.windows.add(window.number, desktop_->openWindow(owner, spec));
+}
+
+void ScenarioRunner::applyStageManager(const scenario::StageManager& stageManager) {
+  std::vector<StageGroup> groups;
+  for (const auto& windows : stageManager.groups) {
+    StageGroup group;
+    for (WindowNumber window : windows) {
+      if (auto number = ids_.windows.desktopId(window)) group.windows.push_back(*number);
+    }
+    groups.push_back(group);
+  }
+  desktop_->setStageManagerGroups(groups);
+  desktop_->setStageManagerEnabled(stageManager.enabled);
+  desktop_->applicationPreferencesSim().set("com.apple.WindowManager", "GloballyEnabled", stageManager.enabled);
+}
+
+void ScenarioRunner::applyFault(const scenario::Fault& fault) {
+  const auto pid = [this](Pid scenarioPid) { return ids_.pids.desktopId(scenarioPid).value_or(scenarioPid); };
+  const auto window = [this](WindowNumber number) { return ids_.windows.desktopId(number).value_or(number); };
+  std::visit(
+      [&](const auto& f) {
+        using F = std::decay_t<decltype(f)>;
+        if constexpr (std::is_same_v<F, Hang>) {
+          std::optional<runtime::Duration> until;
+          if (f.forSeconds) until = runtime_.now() + runtime::seconds(*f.forSeconds);
+          desktop_->hang(pid(f.pid), until);
+        } else if constexpr (std::is_same_v<F, Unhang>) {
+          desktop_->unhang(pid(f.pid));
+        } else if constexpr (std::is_same_v<F, QuitAfterCalls>) {
+          desktop_->quitAfterCalls(pid(f.pid), f.calls);
+        } else if constexpr (std::is_same_v<F, DestroyWindowAfterReads>) {
+          desktop_->destroyWindowAfterReads(window(f.window), f.reads);
+        } else if constexpr (std::is_same_v<F, PrivateCallSwitch>) {
+          desktop_->setPrivateCallMissing(f.call, f.missing);
+        } else if constexpr (std::is_same_v<F, ObserverCreationSwitch>) {
+          desktop_->setObserverCreationFails(f.pid ? std::optional<Pid>(pid(*f.pid)) : std::nullopt, f.fails);
+        } else if constexpr (std::is_same_v<F, CaptureSwitch>) {
+          if (f.window) {
+            desktop_->setWindowCaptureFault(window(*f.window), f.fault);
+          } else if (f.pid) {
+            desktop_->setProcessCaptureFault(pid(*f.pid), f.fault);
+          } else {
+            desktop_->setGlobalCaptureFault(f.fault);
+          }
+        } else if constexpr (std::is_same_v<F, ShareableContentSwitch>) {
+          desktop_->setShareableContentFault(f.fault, runtime::seconds(f.delaySeconds));
+        } else {
+          desktop_->eventsSim().setGlobalMonitorsRefused(f.refused);
+        }
+      },
+      fault);
+}
+
+// Workspace and distributed notifications are reported as they are posted, under the step that
+// caused them.
+void ScenarioRunner::observeNotifications() {
+  const auto watch = [this](NotificationCenter& center, const std::string& label) {
+    auto token = center.addObserver("", nullptr, [this, label](const Notification& n) {
+      std::string line = label + ": " + n.name;
+      auto entry = n.userInfo.find(notification::kApplicationKey);
+      if (entry != n.userInfo.end()) {
+        if (const auto* app = std::any_cast<RunningApplicationPtr>(&entry->second); app != nullptr && *app) {
+          const Pid pid = (*app)->processIdentifier();
+          if (launchingAs_ && !ids_.pids.isScenarioOwned(pid)) ids_.pids.add(*launchingAs_, pid);
+          line += " " + applicationName(pid);
+        }
+      }
+      respond(line);
+    });
+    observers_.emplace_back(&center, token);
+  };
+  watch(desktop_->workspace().notificationCenter(), "workspace");
+  watch(desktop_->distributedCenter(), "distributed");
+}
+
+void ScenarioRunner::reportAccessibility(Pid pid, const Element& element, const std::string& notification) {
+  std::string subject = applicationName(pid);
+  const ElementKey* key = keyOf(element);
+  if (key != nullptr && key->kind == ElementKind::window) {
+    subject = "a window of " + subject;
+    for (const WindowState& window : desktop_->windows()) {
+      if (window.owner == pid && window.spec.elementNumber == key->id) {
+        subject = "window " + std::to_string(ids_.windows.scenarioId(window.number)) + " (" + window.spec.title +
+                  ") of " + applicationName(pid);
+        break;
+      }
+    }
+  }
+  respond("accessibility: " + notification + " " + subject);
+}
+
+std::string ScenarioRunner::applicationName(Pid desktopPid) {
+  const auto process = desktop_->process(desktopPid);
+  return (process ? process->app.name : std::string("?")) + " (" + std::to_string(ids_.pids.scenarioId(desktopPid)) +
+         ")";
+}
+
+void ScenarioRunner::say(const std::string& text) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "t=%.3fs ", runtime::toSeconds(runtime_.now()));
+  output_(stamp + text);
+}
+
+void ScenarioRunner::respond(const std::string& text) { output_("  " + text); }
+
+}  // namespace lumora::platform::sim

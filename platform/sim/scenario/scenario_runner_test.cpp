@@ -1,0 +1,223 @@
+#include "platform/sim/scenario/scenario_runner.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/sim/peripherals/sim_events.h"
+#include "platform/sim/scenario/scenario_loader.h"
+
+namespace lumora::platform::sim {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+// Notes (501, active, so its window 101 on Space 1 is in front) and Mail (502, window 201 on Space 2) on one display
+// with two Spaces; no Finder, to keep listings short.
+std::string twoApplications(const std::string& timeline) {
+  return R"({"desktop": {
+      "displays": [{"id": 1, "frame": [0, 0, 1000, 800], "spaces": [1, 2]}],
+      "system": {"finder": false},
+      "dock": {"items": [{"app": "com.example.notes"}, {"app": "com.example.mail"}]},
+      "applications": [
+        {"pid": 501, "bundleId": "com.example.notes", "name": "Notes", "active": true,
+         "windows": [{"number": 101, "title": "Editor", "frame": [10, 20, 300, 200]}]},
+        {"pid": 502, "bundleId": "com.example.mail", "name": "Mail",
+         "windows": [{"number": 201, "title": "Inbox", "frame": [50, 60, 400, 300], "spaces": [2]}]}]},
+    "timeline": )" +
+         timeline + "}";
+}
+
+class ScenarioRunnerTest : public ::testing::Test {
+ protected:
+  ScenarioRunner& start(const std::string& text) {
+    ScenarioLoadResult loaded = ScenarioLoader::loadString(text, "test.json");
+    EXPECT_TRUE(loaded) << loaded.error;
+    runner_ = std::make_unique<ScenarioRunner>(std::move(*loaded.scenario),
+                                               [this](const std::string& line) { lines.push_back(line); });
+    return *runner_;
+  }
+
+  std::vector<std::string> lines;
+
+ private:
+  std::unique_ptr<ScenarioRunner> runner_;
+};
+
+TEST_F(ScenarioRunnerTest, PlaysTheTimelineAndReportsWhatThePlatformPosted) {
+  ScenarioRunner& runner = start(twoApplications(R"([
+      {"print": "snapshot"},
+      {"activate": 502},
+      {"window": {"action": "minimize", "number": 101}},
+      {"window": {"action": "move", "number": 101, "to": [30, 40]}},
+      {"advance": 1.5},
+      "lock",
+      {"switchSpace": 2},
+      {"print": {"comment": "Mail quits"}},
+      {"terminate": 502},
+      {"print": "windows"}])"));
+  EXPECT_TRUE(runner.run());
+  EXPECT_THAT(lines, ElementsAreArray({
+                         "t=0.000s snapshot",
+                         "  display 1 (0, 0, 1000, 800) Spaces 1*, 2",
+                         "  app 501 Notes (com.example.notes) regular active",
+                         "  app 502 Mail (com.example.mail) regular",
+                         "  window 101 of 501 \"Editor\" (10, 20, 300, 200) Space 1: onscreen, main",
+                         "  window 201 of 502 \"Inbox\" (50, 60, 400, 300) Space 2: offscreen, main",
+                         "t=0.000s activate Mail (502)",
+                         "  workspace: NSWorkspaceDidDeactivateApplicationNotification Notes (501)",
+                         "  workspace: NSWorkspaceDidActivateApplicationNotification Mail (502)",
+                         "t=0.000s minimize window 101 (Editor)",
+                         "t=0.000s move window 101 (Editor) to (30, 40)",
+                         "t=0.000s advance 1.5s",
+                         "t=1.500s lock the screen",
+                         "  distributed: com.apple.screenIsLocked",
+                         "t=1.500s switch display 1 to Space 2",
+                         "  workspace: NSWorkspaceActiveSpaceDidChangeNotification",
+                         "t=1.500s # Mail quits",
+                         "t=1.500s terminate Mail (502)",
+                         "  workspace: NSWorkspaceDidTerminateApplicationNotification Mail (502)",
+                         "t=1.500s windows",
+                         "  window 101 of 501 \"Editor\" (30, 40, 300, 200) Space 1: offscreen, minimized",
+                     }));
+}
+
+TEST_F(ScenarioRunnerTest, AStepWhoseWindowIsGoneIsReportedAndSkipped) {
+  ScenarioRunner& runner = start(twoApplications(R"([
+      {"window": {"action": "minimize", "number": 101}},
+      {"hide": 502}])"));
+  // Something outside the scenario (the engine, say) closes the window first.
+  runner.onBeforeStep = [&](std::size_t index, const scenario::Step&) {
+    if (index == 0) runner.desktop().closeWindow(*runner.ids().windows.desktopId(101));
+  };
+  EXPECT_FALSE(runner.run());
+  EXPECT_THAT(lines,
+              ElementsAre("t=0.000s timeline[0] skipped: window 101 no longer exists", "t=0.000s hide Mail (502)",
+                          "  workspace: NSWorkspaceDidHideApplicationNotification Mail (502)"));
+}
+
+TEST_F(ScenarioRunnerTest, AChangeTheDesktopRefusesIsReportedAndTheRunGoesOn) {
+  ScenarioRunner& runner = start(twoApplications(R"([{"fault": {"hang": {"pid": 502}}}, "wake"])"));
+  // Mail quits behind the scenario's back, so the desktop has nobody to hang.
+  runner.onBeforeStep = [&](std::size_t index, const scenario::Step&) {
+    if (index == 0) runner.desktop().terminate(*runner.ids().pids.desktopId(502));
+  };
+  EXPECT_FALSE(runner.run());
+  EXPECT_THAT(lines, ElementsAre("  workspace: NSWorkspaceDidTerminateApplicationNotification Mail (502)",
+                                 "t=0.000s fault: hang Mail (502) until unhung", ::testing::StartsWith("  refused: "),
+                                 "t=0.000s wake", "  workspace: NSWorkspaceDidWakeNotification"));
+}
+
+TEST_F(ScenarioRunnerTest, LaunchedApplicationsAreNamedByTheScenarioPidFromTheirFirstNotification) {
+  ScenarioRunner& runner = start(R"({
+      "desktop": {"system": {"finder": false}, "installed": [{"bundleId": "com.example.calendar", "name": "Calendar"}]},
+      "timeline": [
+        {"launch": {"bundleId": "com.example.calendar", "pid": 700}},
+        {"window": {"action": "create", "pid": 700, "number": 9, "title": "March"}},
+        {"print": "applications"}]})");
+  EXPECT_TRUE(runner.run());
+  EXPECT_THAT(lines, ElementsAre("t=0.000s launch Calendar (com.example.calendar) as pid 700",
+                                 "  workspace: NSWorkspaceWillLaunchApplicationNotification Calendar (700)",
+                                 "  workspace: NSWorkspaceDidLaunchApplicationNotification Calendar (700)",
+                                 "t=0.000s open window 9 (March) of Calendar (700)", "t=0.000s applications",
+                                 "  app 700 Calendar (com.example.calendar) regular"));
+  EXPECT_TRUE(runner.desktop().window(*runner.ids().windows.desktopId(9)));
+}
+
+TEST_F(ScenarioRunnerTest, PointerAndClicksReachTheClientsMonitorsAndTheDockActivatesTheClickedApplication) {
+  ScenarioRunner& runner = start(twoApplications(R"([
+      {"pointer": {"dockItem": "com.example.mail"}},
+      {"click": {"modifiers": ["option"]}}])"));
+  std::vector<EventType> seen;
+  std::vector<std::size_t> stepsAfter;
+  // A client attaches between construction and run, through the current platform.
+  auto token = platform::current().events().addGlobalMonitor(
+      eventMask(EventType::mouseMoved) | eventMask(EventType::leftMouseDown), [&](const Event& e) {
+        seen.push_back(e.type);
+        if (e.type == EventType::leftMouseDown) {
+          EXPECT_EQ(e.modifierFlags, modifier::kOption);
+        }
+      });
+  runner.onAfterStep = [&](std::size_t index, const scenario::Step&) { stepsAfter.push_back(index); };
+
+  EXPECT_TRUE(runner.run());
+  const Rect item = *runner.desktop().dockItemFrame("com.example.mail");
+  const std::string centre = "(" + formatNumber(item.midX()) + ", " + formatNumber(item.midY()) + ")";
+  EXPECT_THAT(lines, ElementsAre("t=0.000s pointer to the Dock item of Mail " + centre, "t=0.000s click left ⌥",
+                                 "  Dock: activates Mail (502)",
+                                 "  workspace: NSWorkspaceDidDeactivateApplicationNotification Notes (501)",
+                                 "  workspace: NSWorkspaceDidActivateApplicationNotification Mail (502)"));
+  EXPECT_THAT(seen, ElementsAre(EventType::mouseMoved, EventType::leftMouseDown));
+  EXPECT_THAT(stepsAfter, ElementsAre(0u, 1u));
+  platform::current().events().removeMonitor(token);
+}
+
+TEST_F(ScenarioRunnerTest, AccessibilityNotificationsReachingTheClientsObserversAreReported) {
+  ScenarioRunner& runner = start(twoApplications(R"([
+      {"window": {"action": "minimize", "number": 101}},
+      {"window": {"action": "minimize", "number": 201}}])"));
+  Accessibility& ax = platform::current().accessibility();
+  const Pid notes = *runner.ids().pids.desktopId(501);
+  auto observer = ax.createObserver(
+      notes, [&](Pid, const Element&, const std::string& name, void*) { lines.push_back("client got " + name); });
+  ASSERT_TRUE(observer.ok());
+  observer.value->addNotification(ax.createApplication(notes), ax::kWindowMiniaturized, nullptr);
+  observer.value->setScheduledOnMainRunLoop(true);
+
+  EXPECT_TRUE(runner.run());
+  // Only Notes is observed: Mail's window goes without a word.
+  EXPECT_THAT(lines, ElementsAre("t=0.000s minimize window 101 (Editor)",
+                                 "  accessibility: AXWindowMiniaturized window 101 (Editor) of Notes (501)",
+                                 "client got AXWindowMiniaturized", "t=0.000s minimize window 201 (Inbox)"));
+}
+
+TEST_F(ScenarioRunnerTest, TheDesktopCarriesDefaultsStageManagerPermissionsAndFaults) {
+  ScenarioRunner& runner = start(R"({"desktop": {
+      "permissions": {"accessibility": false},
+      "userDefaults": {"hoverDelay": 0.25, "showStageManagerPreviews": true},
+      "applications": [{"pid": 501, "bundleId": "com.example.notes", "name": "Notes",
+                        "windows": [{"number": 101}, {"number": 102}]}],
+      "stageManager": {"enabled": true, "groups": [[102, 101]]},
+      "faults": [{"globalMonitors": {"refused": true}}]}})");
+  Platform& platform = runner.desktop();
+  EXPECT_EQ(platform.userDefaults().object("hoverDelay"), Value(0.25));
+  EXPECT_EQ(platform.userDefaults().object("showStageManagerPreviews"), Value(true));
+  EXPECT_EQ(platform.applicationPreferences().copyAppValue("GloballyEnabled", "com.apple.WindowManager"), Value(true));
+  EXPECT_FALSE(platform.accessibility().isProcessTrusted());
+  EXPECT_EQ(platform.events().addGlobalMonitor(eventMask(EventType::mouseMoved), [](const Event&) {}), nullptr);
+}
+
+TEST_F(ScenarioRunnerTest, TheDemoLoadsAndRunsEveryStep) {
+  ScenarioLoadResult loaded = ScenarioLoader::loadFile(LUMORA_SOURCE_DIR "/scenarios/demo.json");
+  ASSERT_TRUE(loaded) << loaded.error;
+  ScenarioRunner runner(std::move(*loaded.scenario), [this](const std::string& line) { lines.push_back(line); });
+  EXPECT_TRUE(runner.run());
+  EXPECT_THAT(lines, Contains("t=0.500s minimize window 101 (Editor — Notes)"));
+  EXPECT_THAT(lines, Contains("  workspace: NSWorkspaceDidWakeNotification"));
+}
+
+// The complete example of the format's documentation, so that the documentation cannot drift.
+TEST_F(ScenarioRunnerTest, TheDocumentedCompleteExampleLoadsAndRunsEveryStep) {
+  std::ifstream file(LUMORA_SOURCE_DIR "/docs/scenarios.md");
+  std::stringstream doc;
+  doc << file.rdbuf();
+  const std::string text = doc.str();
+  const auto section = text.find("## A complete example");
+  ASSERT_NE(section, std::string::npos);
+  const auto begin = text.find("```json\n", section);
+  const auto end = text.find("```", begin + 8);
+  ASSERT_NE(end, std::string::npos);
+
+  ScenarioRunner& runner = start(text.substr(begin + 8, end - begin - 8));
+  EXPECT_TRUE(runner.run());
+  EXPECT_THAT(lines, Contains("t=65.500s # Mail has quit."));
+}
+
+}  // namespace
+}  // namespace lumora::platform::sim

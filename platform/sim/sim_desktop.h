@@ -1,0 +1,395 @@
+#pragma once
+
+// The simulated desktop: a deterministic model of everything the system reads and acts on,
+// answering the platform seam from plain data and reacting like the real platform (workspace
+// and accessibility notifications, window-list rows, captures).
+//
+// Threading: the world lives behind one mutex, so every call here and every seam call may come
+// from any thread. The mutex is never held while calling out: notifications are posted, hung
+// calls wait and handlers run only after it is released.
+//
+// Bad input: a call naming a process, window, display or Space the world does not have throws
+// std::invalid_argument with a message naming it, and changes nothing.
+//
+// Time: the desktop has no runtime of its own. Every call that needs one (posting observer
+// callbacks to the main executor, completing the shareable-content query on the pool, a hung
+// call consuming its messaging timeout, "hung until" deadlines) uses `runtime::current()` at
+// the moment of the call, so a test installs its virtual runtime with `runtime::ScopedRuntime`.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "runtime/clock.h"
+
+namespace lumora::platform::sim {
+
+class SimUserDefaults;
+class SimApplicationPreferences;
+class SimLoginItems;
+class SimEvents;
+class SimNotificationCenter;
+
+// ---------------------------------------------------------------------------------------------
+// Configuration values
+
+// The Dock's position on the primary display.
+enum class DockEdge { bottom, left, right };
+
+struct DockSpec {
+  DockEdge edge = DockEdge::bottom;
+  // Thickness of the Dock strip in points; the screens' visible frames leave it out.
+  double size = 64;
+};
+
+struct DisplaySpec {
+  DisplayID id = 1;
+  // Top-left global coordinates; the first display is the primary and sits at (0, 0).
+  Rect frame{{0, 0}, {1440, 900}};
+  double backingScaleFactor = 2.0;
+};
+
+// Height of the menu bar on every display.
+inline constexpr double kMenuBarHeight = 25;
+
+// An application bundle: what launching it starts and what the Dock shows for it.
+struct AppSpec {
+  std::string bundleID;
+  std::string name;
+  // Empty: "file:///Applications/<name>.app/".
+  std::string bundleURL;
+  ActivationPolicy policy = ActivationPolicy::regular;
+  bool finishedLaunching = true;
+  // Null: a generated icon.
+  Image icon;
+};
+
+struct WindowSpec {
+  std::string title;
+  Rect frame{{100, 100}, {800, 600}};  // top-left global coordinates
+  std::int32_t layer = 0;  // kCGWindowLayer (0: normal windows; negative: desktop elements)
+  double alpha = 1.0;
+  std::int32_t level = 0;  // what the private level query answers
+  bool minimized = false;
+  bool fullScreen = false;
+  // None: the current Space of the display under the window's centre (the primary when none).
+  // An empty list: the window server lists no Space for the window.
+  std::optional<std::vector<SpaceID>> spaces;
+  // None: the element has no "AXSubrole".
+  std::optional<std::string> subrole = std::string("AXStandardWindow");
+  bool hasCloseButton = true;
+  bool hasMinimizeButton = true;
+  bool hasZoomButton = true;
+  // False: the window is missing from its application's "AXWindows" and only a remote-token
+  // element (brute force) reaches it.
+  bool listedInWindows = true;
+  // The number a remote token names (normally 0…999). None: the process's next free number.
+  std::optional<std::uint64_t> elementNumber;
+  // Listed by the window server on an active Space, yet never on screen.
+  bool ghost = false;
+  // Opening the window makes it its application's main and focused window.
+  bool becomesMain = true;
+};
+
+// One window as the world holds it.
+struct WindowState {
+  WindowNumber number = 0;
+  Pid owner = 0;
+  WindowSpec spec;  // spec.spaces is always resolved; spec.elementNumber always set
+  bool isOnScreen = false;
+  // Its application's main window, which is also the application's focused window.
+  bool isMain = false;
+};
+
+// One process as the world holds it.
+struct ProcessState {
+  Pid pid = 0;
+  AppSpec app;
+  bool active = false;
+  bool hidden = false;
+  bool terminated = false;
+  std::vector<WindowNumber> windows;  // in opening order
+};
+
+// A Dock item the user keeps in the Dock. Application items name a bundle that is installed
+// (or running); the others carry their own title and URL.
+struct DockItemSpec {
+  enum class Kind { application, folder, file };
+  Kind kind = Kind::application;
+  std::string bundleID;  // application items
+  std::string title;     // folder and file items
+  std::string url;       // folder and file items
+};
+
+// The Dock lays its items out in one row along its edge of the primary display: each item
+// `kDockItemSize` square, `kDockItemSpacing` apart (and from the strip's ends), centred in the
+// Dock's thickness; the strip itself is centred along the edge, so it grows from the middle as
+// applications launch. Persistent items come first, then running regular applications that are
+// not kept in the Dock (in launch order), then a separator and the trash.
+inline constexpr double kDockItemSize = 48;
+inline constexpr double kDockItemSpacing = 4;
+
+// A Stage Manager group: the windows one strip button stands for.
+struct StageGroup {
+  std::vector<WindowNumber> windows;
+};
+
+// The strip's buttons sit at the left edge of the primary display: `kStageButtonSize` square,
+// `kStageButtonInset` from the left, the first `kStageButtonSpacing` below the menu bar and each
+// next one `kStageButtonSpacing` below the previous.
+inline constexpr double kStageButtonSize = 120;
+inline constexpr double kStageButtonSpacing = 16;
+inline constexpr double kStageButtonInset = 8;
+
+// ---------------------------------------------------------------------------------------------
+// Faults
+
+enum class CaptureFault { none, fail, blurry };
+
+enum class ShareableContentFault { none, fail, delay, never };
+
+// The private window-server and accessibility calls that can be made missing.
+enum class PrivateCall {
+  copyManagedDisplaySpaces,
+  copyWindowsWithOptionsAndTags,
+  copySpacesForWindows,
+  copyWindowProperty,
+  getWindowLevel,
+  hwCaptureWindowList,
+  getProcessForPID,
+  setFrontProcessWithOptions,
+  postEventRecordTo,
+  spaceCreate,
+  spaceSetAbsoluteLevel,
+  showSpaces,
+  spaceAddWindowsAndRemoveFromSpaces,
+  axGetWindow,
+  axCreateWithRemoteToken,
+};
+
+// ---------------------------------------------------------------------------------------------
+// Records of what the system asked the platform to do
+
+struct FrontProcessCall {
+  Pid pid = 0;
+  WindowNumber window = 0;
+  std::uint32_t options = 0;
+};
+
+struct PostedEventRecord {
+  Pid pid = 0;
+  WindowNumber window = 0;
+  std::uint8_t sequence = 0;
+};
+
+// A Space made through the private Space calls (the overlay), with what was done to it.
+struct OverlaySpace {
+  SpaceID id = 0;
+  std::int32_t absoluteLevel = 0;
+  bool shown = false;
+  std::vector<WindowNumber> windows;
+};
+
+// Accessibility calls made through the seam, element creations included, by operation name
+// ("copyAttributeValue", "createWithRemoteToken", ...).
+struct AXCallStats {
+  std::uint64_t total = 0;
+  std::map<std::string, std::uint64_t> byOperation;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+// The desktop a new SimDesktop shows: the displays (one Space each), the Dock, and the system
+// processes, launched in the order Dock, Finder, WindowManager, Notification Center. The Finder
+// is kept in the Dock and starts active; none of them has a window. Stage Manager starts off.
+struct SimDesktopOptions {
+  std::vector<DisplaySpec> displays{DisplaySpec{}};
+  DockSpec dock;
+  // Each system process can also be terminated later.
+  bool withDock = true;
+  bool withFinder = true;
+  bool withWindowManager = true;
+  bool withNotificationCenter = true;
+  bool accessibilityTrusted = true;
+  bool screenRecordingGranted = true;
+};
+
+class SimDesktop final : public Platform {
+ public:
+  explicit SimDesktop(SimDesktopOptions options = {});
+  ~SimDesktop() override;
+  SimDesktop(const SimDesktop&) = delete;
+  SimDesktop& operator=(const SimDesktop&) = delete;
+
+  // --- Platform ---
+  Accessibility& accessibility() override;
+  WindowServer& windowServer() override;
+  PrivateWindowServer& privateWindowServer() override;
+  ScreenCapture& screenCapture() override;
+  Workspace& workspace() override;
+  NotificationCenter& defaultCenter() override;
+  NotificationCenter& distributedCenter() override;
+  UserDefaults& userDefaults() override;
+  ApplicationPreferences& applicationPreferences() override;
+  LoginItems& loginItems() override;
+  Screens& screens() override;
+  Events& events() override;
+
+  // --- Peripherals and centers, for tests and scenarios ---
+  SimUserDefaults& userDefaultsSim();
+  SimApplicationPreferences& applicationPreferencesSim();
+  SimLoginItems& loginItemsSim();
+  SimEvents& eventsSim();
+  SimNotificationCenter& workspaceCenterSim();
+  SimNotificationCenter& defaultCenterSim();
+  SimNotificationCenter& distributedCenterSim();
+
+  // --- Displays and Spaces ---
+  // Each display starts with one Space, its current one. Adding a display gives it one Space.
+  void addDisplay(const DisplaySpec& display);
+  void setDock(const DockSpec& dock);
+  std::vector<DisplaySpec> displays() const;
+  SpaceID addSpace(DisplayID display);
+  // Makes `space` the display's current Space; posts the active-Space change on the workspace
+  // center when the Space changed.
+  void switchSpace(DisplayID display, SpaceID space);
+  SpaceID currentSpace(DisplayID display) const;
+  std::vector<SpaceID> spaces(DisplayID display) const;
+
+  // --- Processes ---
+  // Registers a bundle without starting it (Dock items, "bundle identifier at URL").
+  void install(const AppSpec& app);
+  // Starts a process: will-launch, then did-launch on the workspace center (did-launch waits
+  // until the application has finished launching). Not activated. Installs the bundle.
+  Pid launch(const AppSpec& app);
+  // Ends a process: its windows go (no destroyed notifications: the process is gone), its
+  // elements turn invalid, its observers stop, its Dock badge goes; did-terminate is posted.
+  // When it was active, the next application becomes active: the owner of the frontmost
+  // on-screen window of another regular application, else the Finder.
+  void terminate(Pid pid);
+  // Terminates the process (when running) and launches its bundle again under a new pid.
+  Pid relaunch(Pid pid);
+  // Unhides a hidden application, brings its main window to the front, deactivates the active
+  // application (did-deactivate) and activates this one (did-activate).
+  void activate(Pid pid);
+  // AXApplicationHidden to observers and did-hide; hiding the active application deactivates it
+  // and activates the next one (as `terminate` chooses it).
+  void hide(Pid pid);
+  void unhide(Pid pid);
+  void setActivationPolicy(Pid pid, ActivationPolicy policy);
+  void setFinishedLaunching(Pid pid, bool finished);
+  std::optional<ProcessState> process(Pid pid) const;
+  std::optional<Pid> pidForBundle(const std::string& bundleID) const;
+  std::optional<Pid> frontmostPid() const;
+  std::optional<Pid> dockPid() const;
+  std::optional<Pid> finderPid() const;
+  std::optional<Pid> windowManagerPid() const;
+  std::optional<Pid> notificationCenterPid() const;
+
+  // --- Windows ---
+  // Opens a window at the front of the z-order and fires "AXWindowCreated" (then, when it
+  // becomes main, "AXMainWindowChanged" and "AXFocusedWindowChanged").
+  WindowNumber openWindow(Pid owner, const WindowSpec& window);
+  // Destroys the window; fires "AXUIElementDestroyed" with the window's element.
+  void closeWindow(WindowNumber window);
+  void setWindowTitle(WindowNumber window, const std::string& title);
+  void setWindowFrame(WindowNumber window, const Rect& frame);
+  // Minimizing hands main to the application's next window; restoring raises the window and
+  // makes it main.
+  void setWindowMinimized(WindowNumber window, bool minimized);
+  // A full-screen window covers its display; leaving full screen restores its frame.
+  void setWindowFullScreen(WindowNumber window, bool fullScreen);
+  // Makes the window its application's main and focused window.
+  void focusWindow(WindowNumber window);
+  void raiseWindow(WindowNumber window);
+  void setWindowSpaces(WindowNumber window, const std::vector<SpaceID>& spaces);
+  void setWindowGhost(WindowNumber window, bool ghost);
+  void setWindowListed(WindowNumber window, bool listedInWindows);
+  void setWindowAlpha(WindowNumber window, double alpha);
+  void setWindowLevel(WindowNumber window, std::int32_t level);
+  std::optional<WindowState> window(WindowNumber window) const;
+  // Every window, front to back.
+  std::vector<WindowState> windows() const;
+
+  // --- The Dock ---
+  void setDockPersistentItems(const std::vector<DockItemSpec>& items);
+  // Badge ("AXStatusLabel") of an application's Dock item; none clears it.
+  void setDockBadge(const std::string& bundleID, const std::optional<std::string>& label);
+  // Frame of the application's Dock item (top-left global coordinates), if it has one.
+  std::optional<Rect> dockItemFrame(const std::string& bundleID) const;
+  // What the Dock does with a click at a point (top-left global coordinates): the item there is
+  // pressed (its application activated, or launched and activated; a folder or file opened).
+  // Nothing happens off the items or without a Dock.
+  void clickDock(Point topLeft);
+
+  // --- Stage Manager ---
+  // Turns Stage Manager on or off: the strip shows its buttons only while on, and the switch
+  // "GloballyEnabled" of the application preferences domain "com.apple.WindowManager" follows.
+  void setStageManagerEnabled(bool enabled);
+  void setStageManagerGroups(const std::vector<StageGroup>& groups);
+  // Frame of the strip's button `index` (top-left global coordinates).
+  static Rect stageButtonFrame(std::size_t index);
+
+  // --- Notification Center banners ---
+  // A banner is a window of the Notification Center interface process at the top right of the
+  // primary display (subrole "AXSystemDialog", layer 23, no buttons).
+  WindowNumber showBanner(const std::string& title);
+  void dismissBanner(WindowNumber banner);
+
+  // --- System events ---
+  void lockScreen();         // "com.apple.screenIsLocked" on the distributed center
+  void unlockScreen();       // "com.apple.screenIsUnlocked"
+  void startScreensaver();   // "com.apple.screensaver.didStart"
+  void stopScreensaver();    // "com.apple.screensaver.didStop"
+  void sleep();              // will-sleep on the workspace center
+  void wake();               // did-wake on the workspace center
+
+  // --- Permissions ---
+  // Without accessibility, global event monitors are refused too.
+  void setAccessibilityTrusted(bool trusted);
+  void setScreenRecordingGranted(bool granted);
+  int accessibilityPromptCount() const;
+  int screenRecordingPromptCount() const;
+
+  // --- Faults ---
+  // Every accessibility call on the process's elements waits out its messaging timeout and
+  // answers -25204; with `until` (continuous time) the process answers again from then on.
+  void hang(Pid pid, std::optional<runtime::Duration> until = std::nullopt);
+  void unhang(Pid pid);
+  // The process quits (as `terminate`) when `calls` more accessibility calls reached it.
+  void quitAfterCalls(Pid pid, int calls);
+  // The window is destroyed (as `closeWindow`) when `reads` more attribute reads reached it.
+  void destroyWindowAfterReads(WindowNumber window, int reads);
+  void setPrivateCallMissing(PrivateCall call, bool missing);
+  // Observer creation fails for the process (none: for every process).
+  void setObserverCreationFails(std::optional<Pid> pid, bool fails);
+  // Capture faults by window, by process, or for all (a window's own fault wins, then its
+  // process's, then the global one).
+  void setWindowCaptureFault(WindowNumber window, CaptureFault fault);
+  void setProcessCaptureFault(Pid pid, CaptureFault fault);
+  void setGlobalCaptureFault(CaptureFault fault);
+  // `delay` applies to ShareableContentFault::delay.
+  void setShareableContentFault(ShareableContentFault fault, runtime::Duration delay = {});
+
+  // --- Records ---
+  std::vector<std::string> openedURLs() const;
+  std::vector<FrontProcessCall> frontProcessCalls() const;
+  std::vector<PostedEventRecord> postedEventRecords() const;
+  std::vector<OverlaySpace> overlaySpaces() const;
+  AXCallStats axCallStats() const;
+  void resetAXCallStats();
+
+  // A window's picture as a capture returns it (blurry when so faulted); null when the capture
+  // fails or the window does not exist.
+  Image captureWindow(WindowNumber window) const;
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace lumora::platform::sim

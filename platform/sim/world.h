@@ -1,0 +1,90 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/sim/sim_notification_center.h"
+#include "platform/sim/transaction.h"
+#include "platform/sim/world_state.h"
+#include "platform/workspace.h"
+
+namespace lumora::platform::sim {
+
+// An accessibility observer as the world keeps it. Guarded by the world's mutex.
+struct ObserverRecord {
+  struct Registration {
+    ElementKey element;
+    std::string name;
+    void* context = nullptr;
+  };
+  Pid pid = 0;
+  ObserverCallback callback;
+  bool scheduled = false;
+  bool alive = true;
+  std::vector<Registration> registrations;
+
+  bool isRegistered(const ElementKey& element, const std::string& name) const;
+};
+
+// The simulated world behind one mutex, with the notification centers it posts to. Every read
+// and change goes through `read` or `edit`; `edit` collects what the change makes the platform
+// do (notifications, deferred callbacks) and does it after the mutex is released.
+class World : public std::enable_shared_from_this<World> {
+ public:
+  World() = default;
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  template <class F>
+  auto read(F&& f) const {
+    std::lock_guard lock(mutex_);
+    return f(static_cast<const WorldState&>(state_));
+  }
+
+  template <class F>
+  auto edit(F&& f) {
+    using Result = std::invoke_result_t<F, Transaction&>;
+    std::vector<std::function<void()>> effects;
+    if constexpr (std::is_void_v<Result>) {
+      {
+        std::lock_guard lock(mutex_);
+        Transaction tx(*this, state_);
+        f(tx);
+        effects = tx.takeEffects();
+      }
+      for (auto& effect : effects) effect();
+    } else {
+      Result result = [&] {
+        std::lock_guard lock(mutex_);
+        Transaction tx(*this, state_);
+        Result r = f(tx);
+        effects = tx.takeEffects();
+        return r;
+      }();
+      for (auto& effect : effects) effect();
+      return result;
+    }
+  }
+
+  SimNotificationCenter& workspaceCenter() { return workspaceCenter_; }
+  SimNotificationCenter& defaultCenter() { return defaultCenter_; }
+  SimNotificationCenter& distributedCenter() { return distributedCenter_; }
+
+ private:
+  friend class Transaction;
+
+  mutable std::mutex mutex_;
+  WorldState state_;
+  // One object per process, so the workspace hands out the same application each time.
+  std::map<Pid, RunningApplicationPtr> applications_;
+  std::vector<std::weak_ptr<ObserverRecord>> observers_;
+  SimNotificationCenter workspaceCenter_;
+  SimNotificationCenter defaultCenter_;
+  SimNotificationCenter distributedCenter_;
+};
+
+}  // namespace lumora::platform::sim
