@@ -4,3 +4,6 @@ lumora_benchmark(engine_repository_bench
 lumora_benchmark(engine_enumeration_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_enumeration_bench.cpp
   DEPS vitrail_enumeration lumora_sim)
+lumora_benchmark(engine_discovery_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_discovery_bench.cpp
+  DEPS vitrail_discovery lumora_sim)
