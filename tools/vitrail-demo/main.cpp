@@ -4,6 +4,7 @@
 
 #include "platform/sim/scenario/scenario_loader.h"
 #include "platform/sim/scenario/scenario_runner.h"
+#include "tools/vitrail-demo/discovery_report.h"
 
 namespace {
 
@@ -25,8 +26,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  ScenarioRunner runner(std::move(*loaded.scenario), [](const std::string& line) { std::cout << line << "\n"; });
+  const auto print = [](const std::string& line) { std::cout << line << "\n"; };
+  ScenarioRunner runner(std::move(*loaded.scenario), print);
+  print("== what the engine discovers on the desktop as it starts");
+  vitrail::demo::reportDiscovery(runner.runtime(), print);
+  print("== the session");
   const bool allApplied = runner.run();
+  print("== what the engine discovers at the end");
+  vitrail::demo::reportDiscovery(runner.runtime(), print);
   std::cout.flush();
   if (!allApplied) std::cerr << "vitrail-demo: some steps did not apply (see the lines marked skipped)\n";
   return 0;

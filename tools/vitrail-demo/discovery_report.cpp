@@ -1,0 +1,69 @@
+#include "tools/vitrail-demo/discovery_report.h"
+
+#include <memory>
+#include <vector>
+
+#include "engine/discovery/window_discovery.h"
+#include "engine/logging/logger.h"
+#include "platform/geometry.h"
+#include "platform/platform.h"
+#include "runtime/spawn.h"
+
+namespace vitrail::demo {
+namespace {
+
+namespace rt = lumora::runtime;
+namespace pf = lumora::platform;
+
+// Discovery reasons about windows in debug lines; the demo shows them indented under the application.
+class EngineLines {
+ public:
+  explicit EngineLines(const std::function<void(const std::string&)>& out) {
+    Logger::setLogHandler([&out](Logger::Level level, std::string_view message, std::optional<std::string_view> details) {
+      std::string line = "    [" + std::string(Logger::label(level)) + "] " + std::string(message);
+      if (details) line += " | " + std::string(*details);
+      out(line);
+    });
+    Logger::setEnabled(true);
+  }
+  ~EngineLines() {
+    Logger::setEnabled(false);
+    Logger::setLogHandler({});
+  }
+  EngineLines(const EngineLines&) = delete;
+  EngineLines& operator=(const EngineLines&) = delete;
+};
+
+std::string describeRecord(const CapturedWindow& window) {
+  std::string line = "    window " + std::to_string(window.id()) + " \"" + window.title().value_or("") + "\" " +
+                     pf::describe(window.bounds());
+  if (window.isMinimized()) line += ", minimized";
+  if (window.isFullscreen()) line += ", full screen";
+  if (window.isOwnerHidden()) line += ", application hidden";
+  if (!window.isVisible()) line += ", not on screen";
+  if (window.desktopSpace()) line += ", Space " + std::to_string(*window.desktopSpace());
+  if (window.preview()) line += ", with thumbnail";
+  return line;
+}
+
+}  // namespace
+
+void reportDiscovery(rt::VirtualRuntime& runtime, const std::function<void(const std::string&)>& out) {
+  WindowDiscovery discovery{std::make_shared<WindowRepository>(), ScreenshotService{}, WindowEnumerator{}};
+  for (const auto& app : pf::current().workspace().runningApplications()) {
+    if (app->activationPolicy() != pf::ActivationPolicy::regular) continue;
+    out("  discovery of " + app->localizedName().value_or("?") + " (" + std::to_string(app->processIdentifier()) + ")");
+    std::vector<CapturedWindow> found;
+    {
+      EngineLines lines(out);
+      auto discover = rt::asTask([&]() -> rt::Task<void> { found = co_await discovery.discoverWindows(app); });
+      auto handle = rt::spawn(runtime.pool(), std::move(discover));
+      // Discovery is bounded by its own time limits; step virtual time until it has finished.
+      while (!handle.isFinished()) runtime.advanceBy(rt::seconds(0.1));
+    }
+    out("    accepted " + std::to_string(found.size()) + (found.size() == 1 ? " window" : " windows"));
+    for (const auto& window : found) out(describeRecord(window));
+  }
+}
+
+}  // namespace vitrail::demo
