@@ -16,8 +16,12 @@ enum class EventType : int {
   rightMouseUp = 4,
   mouseMoved = 5,
   leftMouseDragged = 6,
-  scrollWheel = 22,
+  rightMouseDragged = 7,
   flagsChanged = 12,
+  scrollWheel = 22,
+  otherMouseDown = 25,
+  otherMouseUp = 26,
+  otherMouseDragged = 27,
 };
 
 // Event masks are 1 << type.

@@ -17,22 +17,12 @@ using lumora::runtime::Task;
 
 [[noreturn]] void fail(WindowManipulationError error) { throw WindowManipulationErrorException(error); }
 
-// Reads whose cannot-complete answer is as good as no answer.
-template <class Read>
-auto orAbsent(Read read) -> decltype(read()) {
-  try {
-    return read();
-  } catch (const AccessibilityErrorException&) {
-    return {};
-  }
-}
-
 AXElement windowElement(const CapturedWindow& window) { return AXElement(window.axElement()); }
 AXElement applicationElement(const CapturedWindow& window) { return AXElement(window.appAxElement()); }
 
 AXElement closeButtonOf(const CapturedWindow& window) {
   if (window.closeButton() && !window.closeButton()->isNull()) return AXElement(*window.closeButton());
-  std::optional<AXElement> button = orAbsent([&] { return windowElement(window).closeButton(); });
+  std::optional<AXElement> button = absentOnFailure([&] { return windowElement(window).closeButton(); });
   if (!button || button->isNull()) fail(WindowManipulationError::closeButtonNotFound);
   return *button;
 }
@@ -40,7 +30,7 @@ AXElement closeButtonOf(const CapturedWindow& window) {
 // Presses the minimize button when the window has one (whatever the target); otherwise writes
 // the minimized state.
 void minimizeStep(const AXElement& element, bool target) {
-  if (std::optional<AXElement> button = orAbsent([&] { return element.minimizeButton(); })) {
+  if (std::optional<AXElement> button = absentOnFailure([&] { return element.minimizeButton(); })) {
     button->performAction(ax::kActionPress);
     return;
   }
@@ -61,7 +51,7 @@ void frontProcessWithWindow(Pid pid, WindowID window) {
 void bringToFrontOffMain(const platform::RunningApplicationPtr& app, const AXElement& element, Pid pid,
                          WindowID window) {
   if (app->isHidden()) app->unhide();
-  if (orAbsent([&] { return element.isMinimized(); })) element.setAttribute(ax::kMinimized, false);
+  if (absentOnFailure([&] { return element.isMinimized(); })) element.setAttribute(ax::kMinimized, false);
   frontProcessWithWindow(pid, window);
   element.performAction(ax::kActionRaise);
   element.setAttribute(ax::kMain, true);

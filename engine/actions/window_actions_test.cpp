@@ -28,19 +28,7 @@ using lumora::platform::WindowNumber;
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-sim::AppSpec application(std::string bundleID, std::string name) {
-  sim::AppSpec app;
-  app.bundleID = std::move(bundleID);
-  app.name = std::move(name);
-  return app;
-}
-
-sim::WindowSpec windowSpec(std::string title) {
-  sim::WindowSpec window;
-  window.title = std::move(title);
-  return window;
-}
+using testing::windowSpec;
 
 template <class Error, class Code>
 void expectThrows(const std::function<void()>& run, Code code, const char* description = nullptr) {
@@ -61,10 +49,10 @@ void expectThrows(const std::function<void()>& run, Code code, const char* descr
 class WindowActionsTest : public testing::SimDesktopTest {
  protected:
   WindowActionsTest() {
-    editor = desktop.launch(application("com.example.editor", "Editor"));
+    editor = desktop.launch(testing::appSpec("com.example.editor", "Editor"));
     notes = openWindow(editor, windowSpec("Notes"), "notes");
     draft = openWindow(editor, windowSpec("Draft"), "draft");
-    viewer = desktop.launch(application("com.example.viewer", "Viewer"));
+    viewer = desktop.launch(testing::appSpec("com.example.viewer", "Viewer"));
     photo = openWindow(viewer, windowSpec("Photo"), "photo");
     recorder.name(AXElement::application(editor).element(), "editor");
     recorder.name(AXElement::application(viewer).element(), "viewer");
@@ -451,7 +439,7 @@ TEST_F(WindowActionsTest, QuitAsksTheOwnerToQuitAndForceQuitsOneThatDoesNotAnswe
   };
   for (const Case& c : {Case{false, false, true}, Case{true, false, false}, Case{true, true, true}}) {
     SCOPED_TRACE(::testing::Message() << "hung " << c.hung << ", force " << c.force);
-    const lumora::platform::Pid pid = desktop.launch(application("com.example.clock", "Clock"));
+    const lumora::platform::Pid pid = desktop.launch(testing::appSpec("com.example.clock", "Clock"));
     const CapturedWindow window = record(desktop.openWindow(pid, windowSpec("Face")));
     if (c.hung) desktop.hang(pid);
 

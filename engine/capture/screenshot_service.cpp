@@ -40,9 +40,16 @@ Image ScreenshotService::captureWindow(WindowID id) const {
 
 Task<std::map<WindowID, Image>> ScreenshotService::captureBatch(std::vector<WindowID> ids,
                                                                 std::size_t concurrencyLimit) const {
+  // The task starts when awaited, maybe after this service went: it works on a copy.
+  return captureBatchWith(*this, std::move(ids), concurrencyLimit);
+}
+
+Task<std::map<WindowID, Image>> ScreenshotService::captureBatchWith(ScreenshotService service,
+                                                                    std::vector<WindowID> ids,
+                                                                    std::size_t concurrencyLimit) {
   std::map<WindowID, Image> images;
-  if (!mayCapture()) co_return images;
-  auto captureOne = [service = *this](const WindowID& id) { return captureOrNothing(service, id); };
+  if (!service.mayCapture()) co_return images;
+  auto captureOne = [service](const WindowID& id) { return captureOrNothing(service, id); };
   for (auto& [id, image] :
        co_await lumora::runtime::boundedConcurrentMap(std::move(ids), concurrencyLimit, captureOne)) {
     images.emplace(id, std::move(image));

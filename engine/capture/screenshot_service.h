@@ -28,11 +28,15 @@ struct ScreenshotService {
 
   // The images of the windows that could be captured, by window id, with at most
   // `concurrencyLimit` captures at a time (a limit of 0 counts as 1). Windows that fail are
-  // left out; without permission, or when headless, the map is empty. Never throws.
+  // left out; without permission, or when headless, the map is empty. Never throws. The batch
+  // is of this service as it is now: the task keeps its own copy.
   lumora::runtime::Task<std::map<WindowID, lumora::platform::Image>> captureBatch(std::vector<WindowID> ids,
                                                                                   std::size_t concurrencyLimit) const;
 
  private:
+  static lumora::runtime::Task<std::map<WindowID, lumora::platform::Image>> captureBatchWith(
+      ScreenshotService service, std::vector<WindowID> ids, std::size_t concurrencyLimit);
+
   bool mayCapture() const;
 };
 

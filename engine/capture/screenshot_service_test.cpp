@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/accessibility/testing/sim_desktop_fixture.h"
 #include "engine/actions/testing/recording_platform.h"
 #include "engine/actions/testing/run_task.h"
 #include "engine/capture/hardware_capture.h"
@@ -26,18 +28,8 @@ using lumora::platform::Image;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-sim::AppSpec application(std::string bundleID, std::string name) {
-  sim::AppSpec app;
-  app.bundleID = std::move(bundleID);
-  app.name = std::move(name);
-  return app;
-}
-
-sim::WindowSpec windowSpec(std::string title, lumora::platform::Rect frame) {
-  sim::WindowSpec window;
-  window.title = std::move(title);
-  window.frame = frame;
-  return window;
+sim::WindowSpec framedWindow(std::string title, lumora::platform::Rect frame) {
+  return testing::windowSpec(std::move(title), [&](sim::WindowSpec& window) { window.frame = frame; });
 }
 
 // One application with two windows on a simulated desktop that records what reaches the window
@@ -46,9 +38,9 @@ class ScreenshotServiceTest : public ::testing::Test {
  protected:
   ScreenshotServiceTest() {
     ScreenRecordingAnswer::forget();
-    const lumora::platform::Pid pid = desktop.launch(application("com.example.editor", "Editor"));
-    first = desktop.openWindow(pid, windowSpec("Notes", {{0, 0}, {320, 200}}));
-    second = desktop.openWindow(pid, windowSpec("Draft", {{40, 40}, {200, 120}}));
+    const lumora::platform::Pid pid = desktop.launch(testing::appSpec("com.example.editor", "Editor"));
+    first = desktop.openWindow(pid, framedWindow("Notes", {{0, 0}, {320, 200}}));
+    second = desktop.openWindow(pid, framedWindow("Draft", {{40, 40}, {200, 120}}));
   }
   ~ScreenshotServiceTest() override {
     setHeadlessMode(false);
@@ -163,6 +155,19 @@ TEST_F(ScreenshotServiceTest, BatchKeepsTheWindowsThatCouldBeCaptured) {
   ASSERT_EQ(images.size(), 1u);
   ASSERT_TRUE(images.contains(second));
   EXPECT_TRUE(showsWindow(images.at(second), second));
+}
+
+// A batch starts when awaited; by then the service that made it may have changed or gone.
+TEST_F(ScreenshotServiceTest, BatchIsOfTheServiceAsItWasWhenAsked) {
+  std::optional<ScreenshotService> service = ScreenshotService{};
+  auto batch = service->captureBatch({first, second}, 2);
+  service->headless = true;
+  service.reset();
+
+  const auto images = testing::runTask(runtime, std::move(batch));
+
+  EXPECT_EQ(images.size(), 2u);
+  EXPECT_THAT(recorder.calls(), ::testing::SizeIs(2));
 }
 
 TEST_F(ScreenshotServiceTest, BatchOfNoWindowsIsEmpty) {

@@ -12,8 +12,8 @@ namespace vitrail {
 // One row of the window server's window list, reduced to what the engine uses.
 struct CGWindowDescriptor {
   WindowID windowID = 0;
-  std::optional<std::string> title;
-  lumora::platform::Rect bounds;
+  std::optional<std::string> title{};
+  lumora::platform::Rect bounds{};
   Pid ownerPID = 0;
   std::int64_t layer = 0;
   double alpha = 0;

@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
-#include "engine/logging/logger.h"
+#include "engine/enumeration/testing/log_capture.h"
 #include "engine/permissions/headless_mode.h"
 #include "engine/permissions/screen_recording_answer.h"
 #include "platform/platform.h"
@@ -47,30 +45,13 @@ class SystemPermissionsTest : public ::testing::Test {
   ~SystemPermissionsTest() override {
     setHeadlessMode(false);
     ScreenRecordingAnswer::forget();
-    Logger::setLogHandler({});
-    Logger::setEnabled(false);
-  }
-
-  struct LogLine {
-    std::string level;
-    std::string message;
-    std::optional<std::string> details;
-    friend bool operator==(const LogLine&, const LogLine&) = default;
-  };
-  void captureLog() {
-    Logger::setEnabled(true);
-    Logger::setLogHandler([this](Logger::Level level, std::string_view message,
-                                 std::optional<std::string_view> details) {
-      log.push_back({std::string(Logger::label(level)), std::string(message),
-                     details ? std::optional<std::string>(*details) : std::nullopt});
-    });
   }
 
   lumora::runtime::VirtualRuntime runtime;
   lumora::runtime::ScopedRuntime runtimeScope{runtime};
   lumora::platform::sim::SimDesktop desktop;
   lumora::platform::ScopedPlatform platformScope{desktop};
-  std::vector<LogLine> log;
+  testing::LogCapture logs;
 };
 
 TEST_F(SystemPermissionsTest, StartsFromTheTrustTestAndTheCachedScreenRecordingAnswer) {
@@ -154,7 +135,6 @@ TEST_F(SystemPermissionsTest, HeadlessModeDeniesScreenRecordingWhateverThePlatfo
 TEST_F(SystemPermissionsTest, RequestScreenRecordingInHeadlessModeOnlyWritesItsDebugLine) {
   desktop.setScreenRecordingGranted(false);
   SystemPermissions permissions;
-  captureLog();
   setHeadlessMode(true);
 
   permissions.requestScreenRecording();
@@ -162,20 +142,18 @@ TEST_F(SystemPermissionsTest, RequestScreenRecordingInHeadlessModeOnlyWritesItsD
 
   EXPECT_EQ(desktop.screenRecordingPromptCount(), 0);
   EXPECT_THAT(desktop.openedURLs(), IsEmpty());
-  EXPECT_THAT(log, ElementsAre(LogLine{"DEBUG", "requestScreenRecording skipped — headless mode is active",
-                                       std::nullopt}));
+  EXPECT_THAT(logs.lines(), ElementsAre("[DEBUG] requestScreenRecording skipped — headless mode is active"));
 }
 
 TEST_F(SystemPermissionsTest, RequestScreenRecordingPromptsAndOpensTheScreenCapturePage) {
   desktop.setScreenRecordingGranted(false);
   SystemPermissions permissions;
-  captureLog();
 
   permissions.requestScreenRecording();
 
   EXPECT_EQ(desktop.screenRecordingPromptCount(), 1);
   EXPECT_THAT(desktop.openedURLs(), ElementsAre(kScreenCapturePage));
-  EXPECT_THAT(log, IsEmpty());
+  EXPECT_THAT(logs.lines(), IsEmpty());
 }
 
 TEST_F(SystemPermissionsTest, RequestAccessibilityPromptsAndOpensTheAccessibilityPage) {

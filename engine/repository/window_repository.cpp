@@ -34,7 +34,6 @@ void collectFreshPreviewIDs(const CapturedWindowSet& windows, WallTime at, doubl
 struct ByID {
   bool operator()(const CapturedWindow* a, const CapturedWindow* b) const { return a->id() < b->id(); }
   bool operator()(const CapturedWindow* record, WindowID id) const { return record->id() < id; }
-  bool operator()(WindowID id, const CapturedWindow* record) const { return id < record->id(); }
 };
 
 // The records of a set ordered by id, the first record of each id only (which one is first among

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/enumeration/testing/log_capture.h"
 #include "engine/logging/logger.h"
 #include "engine/model/testing/window_builder.h"
 #include "engine/model/testing/workspace_doubles.h"
@@ -44,25 +45,12 @@ std::vector<WindowID> idsOf(const CapturedWindowSet& windows) {
 
 class WindowRepositoryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Logger::setEnabled(true);
-    Logger::setLogHandler([this](Logger::Level level, std::string_view message, std::optional<std::string_view> details) {
-      std::string line = std::string(Logger::label(level)) + " " + std::string(message);
-      if (details) line += " | " + std::string(*details);
-      lines.push_back(line);
-    });
-  }
-  void TearDown() override {
-    Logger::setEnabled(false);
-    Logger::setLogHandler({});
-  }
-
   WallTime at(std::chrono::nanoseconds offset) const { return VirtualRuntime::defaultStart() + offset; }
 
   VirtualRuntime runtime;
   lumora::runtime::ScopedRuntime scope{runtime};
   WindowRepository repository;
-  std::vector<std::string> lines;
+  testing::LogCapture logs;
 };
 
 // --- merging discoveries ---
@@ -74,24 +62,26 @@ TEST_F(WindowRepositoryTest, StoreAddsNewWindowsAndLogsTheMerge) {
   EXPECT_TRUE(report.removed.empty());
   EXPECT_TRUE(report.modified.empty());
   EXPECT_THAT(idsOf(repository.readCache(kPid)), UnorderedElementsAre(1U, 2U));
-  EXPECT_THAT(lines, ::testing::ElementsAre("DEBUG Store merge result | pid=100, old=0, discovered=2, merged=2",
-                                            "DEBUG Repository updated | pid=100, added=2, removed=0, modified=0"));
+  EXPECT_THAT(logs.lines(),
+              ::testing::ElementsAre("[DEBUG] Store merge result | pid=100, old=0, discovered=2, merged=2",
+                                     "[DEBUG] Repository updated | pid=100, added=2, removed=0, modified=0"));
 }
 
 TEST_F(WindowRepositoryTest, StoreNeverDropsAStoredWindowAndAnEmptyDiscoveryReportsNothing) {
   repository.store(kPid, {makeWindow({.id = 1}), makeWindow({.id = 2})});
-  lines.clear();
+  logs.clear();
 
   const ChangeReport report = repository.store(kPid, {});
 
   EXPECT_FALSE(report.hasChanges());
   EXPECT_THAT(idsOf(repository.readCache(kPid)), UnorderedElementsAre(1U, 2U));
-  EXPECT_THAT(lines, ::testing::ElementsAre("DEBUG Store merge result | pid=100, old=2, discovered=0, merged=2"));
+  EXPECT_THAT(logs.lines(),
+              ::testing::ElementsAre("[DEBUG] Store merge result | pid=100, old=2, discovered=0, merged=2"));
 }
 
 TEST_F(WindowRepositoryTest, StoreReplacesARediscoveredWindowAndReportsItsChange) {
   repository.store(kPid, {makeWindow({.id = 1, .title = "Old"}), makeWindow({.id = 2})});
-  lines.clear();
+  logs.clear();
 
   const ChangeReport report = repository.store(kPid, {makeWindow({.id = 1, .title = "New"})});
 
@@ -99,8 +89,9 @@ TEST_F(WindowRepositoryTest, StoreReplacesARediscoveredWindowAndReportsItsChange
   EXPECT_EQ(report.modified.begin()->title(), "New");
   EXPECT_EQ(repository.readCacheForWindowID(1)->title(), "New");
   EXPECT_EQ(repository.readCache(kPid).size(), 2U);
-  EXPECT_THAT(lines, ::testing::ElementsAre("DEBUG Store merge result | pid=100, old=2, discovered=1, merged=2",
-                                            "DEBUG Repository updated | pid=100, added=0, removed=0, modified=1"));
+  EXPECT_THAT(logs.lines(),
+              ::testing::ElementsAre("[DEBUG] Store merge result | pid=100, old=2, discovered=1, merged=2",
+                                     "[DEBUG] Repository updated | pid=100, added=0, removed=0, modified=1"));
 }
 
 TEST_F(WindowRepositoryTest, StoreRemovesEveryStoredRecordOfARediscoveredId) {
@@ -119,7 +110,7 @@ TEST_F(WindowRepositoryTest, StoreRemovesEveryStoredRecordOfARediscoveredId) {
 
 TEST_F(WindowRepositoryTest, StoreIntoAnIgnoredProcessChangesAndLogsNothing) {
   repository.store(kPid, {makeWindow({.id = 1})});
-  lines.clear();
+  logs.clear();
   repository.setIgnoredPIDs({kPid});
 
   const ChangeReport report = repository.store(kPid, {makeWindow({.id = 2}), makeWindow({.id = 1, .title = "X"})});
@@ -128,7 +119,7 @@ TEST_F(WindowRepositoryTest, StoreIntoAnIgnoredProcessChangesAndLogsNothing) {
   const auto stored = repository.readCache(kPid);
   ASSERT_EQ(stored.size(), 1U);
   EXPECT_EQ(stored.front().title(), "Window");
-  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(logs.lines().empty());
 }
 
 TEST_F(WindowRepositoryTest, ARediscoveredWindowWithoutAnImageKeepsTheStoredOne) {
@@ -177,7 +168,7 @@ TEST_F(WindowRepositoryTest, TwoDiscoveredRecordsOfOneIdLeaveOneWithTheLatestIma
 
 TEST_F(WindowRepositoryTest, ASuppressedWindowIsNeitherStoredNorReportedUntilCleared) {
   repository.store(kPid, {makeWindow({.id = 1}), makeWindow({.id = 2})});
-  lines.clear();
+  logs.clear();
 
   repository.suppress(2, kPid);
   EXPECT_THAT(idsOf(repository.readCache(kPid)), UnorderedElementsAre(1U));
@@ -194,11 +185,12 @@ TEST_F(WindowRepositoryTest, ASuppressedWindowIsNeitherStoredNorReportedUntilCle
   EXPECT_FALSE(repository.isSuppressed(2, kPid));
   EXPECT_THAT(idsOf(repository.store(kPid, {makeWindow({.id = 2})}).added), UnorderedElementsAre(2U));
 
-  EXPECT_THAT(lines, ::testing::ElementsAre("DEBUG Suppressed window | pid=100, windowID=2",
-                                            "DEBUG Store merge result | pid=100, old=1, discovered=2, merged=1",
-                                            "DEBUG Cleared suppressions | pid=100",
-                                            "DEBUG Store merge result | pid=100, old=1, discovered=1, merged=2",
-                                            "DEBUG Repository updated | pid=100, added=1, removed=0, modified=0"));
+  EXPECT_THAT(logs.lines(),
+              ::testing::ElementsAre("[DEBUG] Suppressed window | pid=100, windowID=2",
+                                     "[DEBUG] Store merge result | pid=100, old=1, discovered=2, merged=1",
+                                     "[DEBUG] Cleared suppressions | pid=100",
+                                     "[DEBUG] Store merge result | pid=100, old=1, discovered=1, merged=2",
+                                     "[DEBUG] Repository updated | pid=100, added=1, removed=0, modified=0"));
 }
 
 TEST_F(WindowRepositoryTest, ClearKeepsSuppressionsAndRemoveAllEndsThem) {
@@ -349,12 +341,12 @@ TEST_F(WindowRepositoryTest, PurifyOfAProcessWithoutWindowsReturnsNothingAndLogs
   bool asked = false;
   EXPECT_TRUE(repository.purify(kPid, [&](const lumora::platform::Element&) { return asked = true; }).empty());
   EXPECT_FALSE(asked);
-  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(logs.lines().empty());
 }
 
 TEST_F(WindowRepositoryTest, PurifyDropsInvalidWindowsButKeepsOnesReplacedDuringTheTests) {
   repository.store(kPid, {makeWindow({.id = 1}), makeWindow({.id = 2}), makeWindow({.id = 3})});
-  lines.clear();
+  logs.clear();
 
   // The tests run without the lock, so the store can change meanwhile: window 3 gets a new element.
   const CapturedWindowSet remaining = repository.purify(kPid, [this](const lumora::platform::Element& element) {
@@ -364,17 +356,17 @@ TEST_F(WindowRepositoryTest, PurifyDropsInvalidWindowsButKeepsOnesReplacedDuring
 
   EXPECT_THAT(idsOf(remaining), UnorderedElementsAre(1U, 3U));
   EXPECT_EQ(repository.readCacheForWindowID(3)->axElement(), testing::element(33));
-  EXPECT_EQ(lines.front(), "DEBUG Purify checking | pid=100, cached=3");
-  EXPECT_EQ(lines.back(), "DEBUG Purging invalid windows | pid=100, count=1, ids=[2]");
+  EXPECT_EQ(logs.lines().front(), "[DEBUG] Purify checking | pid=100, cached=3");
+  EXPECT_EQ(logs.lines().back(), "[DEBUG] Purging invalid windows | pid=100, count=1, ids=[2]");
 }
 
 TEST_F(WindowRepositoryTest, PurifyListsThePurgedIdsInOrderOfRemoval) {
   repository.store(kPid, {makeWindow({.id = 1}), makeWindow({.id = 2}), makeWindow({.id = 3})});
-  lines.clear();
+  logs.clear();
   EXPECT_TRUE(repository.purify(kPid, [](const lumora::platform::Element&) { return false; }).empty());
-  ASSERT_EQ(lines.size(), 2U);
-  EXPECT_THAT(lines.back(), ::testing::MatchesRegex(R"(DEBUG Purging invalid windows \| pid=100, count=3, )"
-                                                    R"(ids=\[[123], [123], [123]\])"));
+  ASSERT_EQ(logs.lines().size(), 2U);
+  EXPECT_THAT(logs.lines().back(), ::testing::MatchesRegex(R"(\[DEBUG\] Purging invalid windows \| pid=100, count=3, )"
+                                                         R"(ids=\[[123], [123], [123]\])"));
 }
 
 // --- previews ---

@@ -49,6 +49,30 @@ TEST_F(AccessibilityTest, MinimizingThroughAccessibilityChangesTheRowAndNotifies
   EXPECT_EQ(log.elements[0], element);
 }
 
+TEST_F(AccessibilityTest, TheDeliveryObserverHearsOfEachDeliveryJustBeforeTheCallback) {
+  const Element element = windowElement(app, window);
+  std::vector<std::string> order;
+  desktop.setAccessibilityDeliveryObserver([&](Pid pid, const Element& delivered, const std::string& name) {
+    const bool ofTheWindow = pid == app && delivered == element;
+    order.push_back("delivery " + name + (ofTheWindow ? " of the window" : " of something else"));
+  });
+  auto observer = ax.createObserver(app, [&](Pid, const Element&, const std::string& name, void*) {
+                      order.push_back("callback " + name);
+                    }).value;
+  observer->addNotification(appElement, ax::kWindowMiniaturized, nullptr);
+  observer->addNotification(appElement, ax::kWindowDeminiaturized, nullptr);
+  observer->setScheduledOnMainRunLoop(true);
+
+  desktop.setWindowMinimized(window, true);
+  desktop.setWindowTitle(window, "Unobserved");
+  runtime.runUntilIdle();
+  desktop.setAccessibilityDeliveryObserver({});
+  desktop.setWindowMinimized(window, false);
+  runtime.runUntilIdle();
+  EXPECT_THAT(order, ElementsAre("delivery AXWindowMiniaturized of the window", "callback AXWindowMiniaturized",
+                                 "callback AXWindowDeminiaturized"));
+}
+
 TEST_F(AccessibilityTest, HungProcessAnswersCannotCompleteAfterItsMessagingTimeout) {
   struct Case {
     const char* name;

@@ -1,6 +1,7 @@
 #include "platform/sim/sim_desktop.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "platform/sim/element_model.h"
 #include "platform/sim/peripherals/sim_application_preferences.h"
@@ -21,16 +22,25 @@ namespace {
 constexpr const char* kStageManagerDomain = kBundleWindowManager;
 constexpr const char* kStageManagerKey = "GloballyEnabled";
 
-const AppSpec kDock{kBundleDock, "Dock", "file:///System/Library/CoreServices/Dock.app/", ActivationPolicy::accessory,
-                    true, nullptr};
-const AppSpec kFinder{kBundleFinder, "Finder", "file:///System/Library/CoreServices/Finder.app/",
-                      ActivationPolicy::regular, true, nullptr};
-const AppSpec kWindowManager{kBundleWindowManager, "WindowManager",
-                             "file:///System/Library/CoreServices/WindowManager.app/", ActivationPolicy::accessory,
-                             true, nullptr};
-const AppSpec kNotificationCenter{kBundleNotificationCenter, "Notification Center",
-                                  "file:///System/Library/CoreServices/NotificationCenter.app/",
-                                  ActivationPolicy::accessory, true, nullptr};
+const AppSpec kDock{.bundleID = kBundleDock,
+                    .name = "Dock",
+                    .bundleURL = "file:///System/Library/CoreServices/Dock.app/",
+                    .policy = ActivationPolicy::accessory,
+                    .pid = kDockPid};
+const AppSpec kFinder{.bundleID = kBundleFinder,
+                      .name = "Finder",
+                      .bundleURL = "file:///System/Library/CoreServices/Finder.app/",
+                      .pid = kFinderPid};
+const AppSpec kWindowManager{.bundleID = kBundleWindowManager,
+                             .name = "WindowManager",
+                             .bundleURL = "file:///System/Library/CoreServices/WindowManager.app/",
+                             .policy = ActivationPolicy::accessory,
+                             .pid = kWindowManagerPid};
+const AppSpec kNotificationCenter{.bundleID = kBundleNotificationCenter,
+                                  .name = "Notification Center",
+                                  .bundleURL = "file:///System/Library/CoreServices/NotificationCenter.app/",
+                                  .policy = ActivationPolicy::accessory,
+                                  .pid = kNotificationCenterPid};
 
 constexpr double kBannerWidth = 344;
 constexpr double kBannerHeight = 72;
@@ -39,6 +49,34 @@ constexpr std::int32_t kBannerLayer = 23;
 
 WindowState snapshot(const WorldState& s, const WindowRecord& w) {
   return {w.number, w.owner, w.spec, s.isOnScreen(w), s.processes.at(w.owner).mainWindow == w.number};
+}
+
+// The Dock item at a point (top-left global coordinates), while the Dock runs.
+std::optional<ElementKey> dockItemAt(const WorldState& s, Point topLeft) {
+  const auto dock = s.pidForBundle(kBundleDock);
+  if (!dock) return std::nullopt;
+  for (const auto& item : s.dockItems()) {
+    if (item.frame.contains(topLeft)) return ElementKey{*dock, ElementKind::dockItem, item.id};
+  }
+  return std::nullopt;
+}
+
+// The Dock presses an item when the left button goes down and comes up on it, as a button does.
+// A click on one of the application's own windows never reaches it.
+void dockSeesInput(World& world, const Event& event, bool toOwnWindow) {
+  const bool down = event.type == EventType::leftMouseDown;
+  if (!down && event.type != EventType::leftMouseUp) return;
+  world.edit([&](Transaction& tx) {
+    WorldState& s = tx.state();
+    const Point topLeft{event.locationInWindow.x, s.primary().spec.frame.size.height - event.locationInWindow.y};
+    const auto item = toOwnWindow ? std::nullopt : dockItemAt(s, topLeft);
+    if (down) {
+      s.dockPressedItem = item;
+      return;
+    }
+    const auto pressed = std::exchange(s.dockPressedItem, std::nullopt);
+    if (item && item == pressed) ElementModel(tx).perform(*item, ax::kActionPress);
+  });
 }
 
 }  // namespace
@@ -60,6 +98,9 @@ class SimDesktop::Impl {
 
 SimDesktop::SimDesktop(SimDesktopOptions options) : impl_(std::make_unique<Impl>()) {
   if (options.displays.empty()) throw std::invalid_argument("the simulated desktop needs at least one display");
+  impl_->events.setSystemObserver([weak = std::weak_ptr<World>(impl_->world)](const Event& event, bool toOwnWindow) {
+    if (auto world = weak.lock()) dockSeesInput(*world, event, toOwnWindow);
+  });
   for (const auto& display : options.displays) addDisplay(display);
   setDock(options.dock);
   setAccessibilityTrusted(options.accessibilityTrusted);
@@ -111,8 +152,8 @@ void SimDesktop::addDisplay(const DisplaySpec& display) {
     if (s.displays.empty() && display.frame.origin != Point{0, 0}) {
       throw std::invalid_argument("the primary display must sit at (0, 0)");
     }
-    s.displays.push_back({display, {}, 0});
-    tx.addSpace(display.id);
+    const SpaceID space = tx.takeSpaceID(display.space);
+    s.displays.push_back({display, {space}, space});
   });
 }
 
@@ -128,8 +169,8 @@ std::vector<DisplaySpec> SimDesktop::displays() const {
   });
 }
 
-SpaceID SimDesktop::addSpace(DisplayID display) {
-  return impl_->world->edit([&](Transaction& tx) { return tx.addSpace(display); });
+SpaceID SimDesktop::addSpace(DisplayID display, std::optional<SpaceID> space) {
+  return impl_->world->edit([&](Transaction& tx) { return tx.addSpace(display, space); });
 }
 
 void SimDesktop::switchSpace(DisplayID display, SpaceID space) {
@@ -149,6 +190,7 @@ std::vector<SpaceID> SimDesktop::spaces(DisplayID display) const {
 void SimDesktop::install(const AppSpec& app) {
   if (app.bundleID.empty()) throw std::invalid_argument("an installed application needs a bundle identifier");
   impl_->world->edit([&](Transaction& tx) {
+    if (app.pid) tx.takePid(app);  // refuses a pid that is taken
     AppSpec installed = app;
     if (installed.bundleURL.empty()) installed.bundleURL = "file:///Applications/" + app.name + ".app/";
     tx.state().installed[app.bundleID] = std::move(installed);
@@ -319,14 +361,7 @@ std::optional<Rect> SimDesktop::dockItemFrame(const std::string& bundleID) const
 
 void SimDesktop::clickDock(Point topLeft) {
   impl_->world->edit([&](Transaction& tx) {
-    auto dock = tx.state().pidForBundle(kBundleDock);
-    if (!dock) return;
-    for (const auto& item : tx.state().dockItems()) {
-      if (item.frame.contains(topLeft)) {
-        ElementModel(tx).perform({*dock, ElementKind::dockItem, item.id}, ax::kActionPress);
-        return;
-      }
-    }
+    if (const auto item = dockItemAt(tx.state(), topLeft)) ElementModel(tx).perform(*item, ax::kActionPress);
   });
 }
 
@@ -345,7 +380,7 @@ Rect SimDesktop::stageButtonFrame(std::size_t index) { return sim::stageButtonFr
 
 // --- Notification Center banners ---
 
-WindowNumber SimDesktop::showBanner(const std::string& title) {
+WindowNumber SimDesktop::showBanner(const std::string& title, std::optional<WindowNumber> number) {
   return impl_->world->edit([&](Transaction& tx) {
     auto centre = tx.state().pidForBundle(kBundleNotificationCenter);
     if (!centre) throw std::invalid_argument("the Notification Center interface process is not running");
@@ -359,6 +394,7 @@ WindowNumber SimDesktop::showBanner(const std::string& title) {
     banner.subrole = "AXSystemDialog";
     banner.hasCloseButton = banner.hasMinimizeButton = banner.hasZoomButton = false;
     banner.becomesMain = false;
+    banner.number = number;
     return tx.openWindow(*centre, banner);
   });
 }
@@ -490,6 +526,10 @@ AXCallStats SimDesktop::axCallStats() const {
 
 void SimDesktop::resetAXCallStats() {
   impl_->world->edit([](Transaction& tx) { tx.state().axCalls = {}; });
+}
+
+void SimDesktop::setAccessibilityDeliveryObserver(AccessibilityDeliveryObserver observer) {
+  impl_->world->setAccessibilityDeliveryObserver(std::move(observer));
 }
 
 Image SimDesktop::captureWindow(WindowNumber window) const {

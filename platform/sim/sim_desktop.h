@@ -11,12 +11,21 @@
 // Bad input: a call naming a process, window, display or Space the world does not have throws
 // std::invalid_argument with a message naming it, and changes nothing.
 //
+// Identifiers: a caller may choose the pid of a launch (`AppSpec::pid`), the number of a window
+// (`WindowSpec::number`) or banner, and the id of a Space (`DisplaySpec::space`, `addSpace`). One
+// that is taken is refused with std::invalid_argument and nothing changes: a pid of a process
+// that runs or ran, or that an installed bundle keeps for its launch; a number of a window that
+// exists or existed (the window server never reuses one); an id of a Space. Without a choice the
+// desktop hands out the next free identifier of its own: pids from 301, window numbers from 1001,
+// Space ids from 1.
+//
 // Time: the desktop has no runtime of its own. Every call that needs one (posting observer
 // callbacks to the main executor, completing the shareable-content query on the pool, a hung
 // call consuming its messaging timeout, "hung until" deadlines) uses `runtime::current()` at
 // the moment of the call, so a test installs its virtual runtime with `runtime::ScopedRuntime`.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +49,18 @@ class SimNotificationCenter;
 // The Dock's position on the primary display.
 enum class DockEdge { bottom, left, right };
 
+// The system processes the desktop knows by bundle identifier.
+inline constexpr const char* kBundleDock = "com.apple.dock";
+inline constexpr const char* kBundleWindowManager = "com.apple.WindowManager";
+inline constexpr const char* kBundleFinder = "com.apple.finder";
+inline constexpr const char* kBundleNotificationCenter = "com.apple.notificationcenterui";
+
+// Their pids, the same on every desktop; a desktop without one of them leaves its pid free.
+inline constexpr Pid kDockPid = 301;
+inline constexpr Pid kFinderPid = 302;
+inline constexpr Pid kWindowManagerPid = 303;
+inline constexpr Pid kNotificationCenterPid = 304;
+
 struct DockSpec {
   DockEdge edge = DockEdge::bottom;
   // Thickness of the Dock strip in points; the screens' visible frames leave it out.
@@ -51,6 +72,8 @@ struct DisplaySpec {
   // Top-left global coordinates; the first display is the primary and sits at (0, 0).
   Rect frame{{0, 0}, {1440, 900}};
   double backingScaleFactor = 2.0;
+  // The Space the display starts with. None: the desktop's next free Space id.
+  std::optional<SpaceID> space{};
 };
 
 // Height of the menu bar on every display.
@@ -61,15 +84,19 @@ struct AppSpec {
   std::string bundleID;
   std::string name;
   // Empty: "file:///Applications/<name>.app/".
-  std::string bundleURL;
+  std::string bundleURL{};
   ActivationPolicy policy = ActivationPolicy::regular;
   bool finishedLaunching = true;
   // Null: a generated icon.
-  Image icon;
+  Image icon{};
+  // The pid the launch starts the process under; none: the desktop's next free pid. An installed
+  // bundle keeps it for the launch the Dock makes; any launch of the bundle uses it up. The
+  // desktop's records of processes (`ProcessState::app`) hold none.
+  std::optional<Pid> pid{};
 };
 
 struct WindowSpec {
-  std::string title;
+  std::string title{};
   Rect frame{{100, 100}, {800, 600}};  // top-left global coordinates
   std::int32_t layer = 0;  // kCGWindowLayer (0: normal windows; negative: desktop elements)
   double alpha = 1.0;
@@ -78,7 +105,7 @@ struct WindowSpec {
   bool fullScreen = false;
   // None: the current Space of the display under the window's centre (the primary when none).
   // An empty list: the window server lists no Space for the window.
-  std::optional<std::vector<SpaceID>> spaces;
+  std::optional<std::vector<SpaceID>> spaces{};
   // None: the element has no "AXSubrole".
   std::optional<std::string> subrole = std::string("AXStandardWindow");
   bool hasCloseButton = true;
@@ -88,18 +115,20 @@ struct WindowSpec {
   // element (brute force) reaches it.
   bool listedInWindows = true;
   // The number a remote token names (normally 0…999). None: the process's next free number.
-  std::optional<std::uint64_t> elementNumber;
+  std::optional<std::uint64_t> elementNumber{};
   // Listed by the window server on an active Space, yet never on screen.
   bool ghost = false;
   // Opening the window makes it its application's main and focused window.
   bool becomesMain = true;
+  // The window number. None: the window server's next free number.
+  std::optional<WindowNumber> number{};
 };
 
 // One window as the world holds it.
 struct WindowState {
   WindowNumber number = 0;
   Pid owner = 0;
-  WindowSpec spec;  // spec.spaces is always resolved; spec.elementNumber always set
+  WindowSpec spec;  // spec.spaces is always resolved; spec.elementNumber and spec.number always set
   bool isOnScreen = false;
   // Its application's main window, which is also the application's focused window.
   bool isMain = false;
@@ -120,9 +149,9 @@ struct ProcessState {
 struct DockItemSpec {
   enum class Kind { application, folder, file };
   Kind kind = Kind::application;
-  std::string bundleID;  // application items
-  std::string title;     // folder and file items
-  std::string url;       // folder and file items
+  std::string bundleID{};  // application items
+  std::string title{};     // folder and file items
+  std::string url{};       // folder and file items
 };
 
 // The Dock lays its items out in one row along its edge of the primary display: each item
@@ -201,14 +230,23 @@ struct AXCallStats {
   std::map<std::string, std::uint64_t> byOperation;
 };
 
+// Told of an accessibility notification on its way into an observer's callback.
+using AccessibilityDeliveryObserver =
+    std::function<void(Pid pid, const Element& element, const std::string& notification)>;
+
 // ---------------------------------------------------------------------------------------------
 
 // The desktop a new SimDesktop shows: the displays (one Space each), the Dock, and the system
-// processes, launched in the order Dock, Finder, WindowManager, Notification Center. The Finder
-// is kept in the Dock and starts active; none of them has a window. Stage Manager starts off.
+// processes, launched in the order Dock, Finder, WindowManager, Notification Center under their
+// fixed pids (`kDockPid` …). The Finder is kept in the Dock and starts active; none of them has a
+// window. Stage Manager starts off.
+//
+// The Dock sees the input injected through `eventsSim()`: a left click (button down and up) on
+// one of its items presses the item as `clickDock` does. A click on one of the application's own
+// windows does not reach it; modifier keys make no difference.
 struct SimDesktopOptions {
   std::vector<DisplaySpec> displays{DisplaySpec{}};
-  DockSpec dock;
+  DockSpec dock{};
   // Each system process can also be terminated later.
   bool withDock = true;
   bool withFinder = true;
@@ -253,7 +291,8 @@ class SimDesktop final : public Platform {
   void addDisplay(const DisplaySpec& display);
   void setDock(const DockSpec& dock);
   std::vector<DisplaySpec> displays() const;
-  SpaceID addSpace(DisplayID display);
+  // A new Space at the end of the display's Spaces, under `space` when given.
+  SpaceID addSpace(DisplayID display, std::optional<SpaceID> space = std::nullopt);
   // Makes `space` the display's current Space; posts the active-Space change on the workspace
   // center when the Space changed.
   void switchSpace(DisplayID display, SpaceID space);
@@ -261,17 +300,19 @@ class SimDesktop final : public Platform {
   std::vector<SpaceID> spaces(DisplayID display) const;
 
   // --- Processes ---
-  // Registers a bundle without starting it (Dock items, "bundle identifier at URL").
+  // Registers a bundle without starting it (Dock items, "bundle identifier at URL"). With
+  // `app.pid`, the bundle keeps that pid for its launch.
   void install(const AppSpec& app);
-  // Starts a process: will-launch, then did-launch on the workspace center (did-launch waits
-  // until the application has finished launching). Not activated. Installs the bundle.
+  // Starts a process (under `app.pid` when given): will-launch, then did-launch on the workspace
+  // center (did-launch waits until the application has finished launching). Not activated.
+  // Installs the bundle.
   Pid launch(const AppSpec& app);
   // Ends a process: its windows go (no destroyed notifications: the process is gone), its
   // elements turn invalid, its observers stop, its Dock badge goes; did-terminate is posted.
   // When it was active, the next application becomes active: the owner of the frontmost
   // on-screen window of another regular application, else the Finder.
   void terminate(Pid pid);
-  // Terminates the process (when running) and launches its bundle again under a new pid.
+  // Terminates the process (when running) and launches its bundle again under the next free pid.
   Pid relaunch(Pid pid);
   // Unhides a hidden application, brings its main window to the front, deactivates the active
   // application (did-deactivate) and activates this one (did-activate).
@@ -323,7 +364,8 @@ class SimDesktop final : public Platform {
   std::optional<Rect> dockItemFrame(const std::string& bundleID) const;
   // What the Dock does with a click at a point (top-left global coordinates): the item there is
   // pressed (its application activated, or launched and activated; a folder or file opened).
-  // Nothing happens off the items or without a Dock.
+  // Nothing happens off the items or without a Dock. Clicks injected through `eventsSim()` reach
+  // the Dock by themselves.
   void clickDock(Point topLeft);
 
   // --- Stage Manager ---
@@ -336,8 +378,8 @@ class SimDesktop final : public Platform {
 
   // --- Notification Center banners ---
   // A banner is a window of the Notification Center interface process at the top right of the
-  // primary display (subrole "AXSystemDialog", layer 23, no buttons).
-  WindowNumber showBanner(const std::string& title);
+  // primary display (subrole "AXSystemDialog", layer 23, no buttons), numbered `number` when given.
+  WindowNumber showBanner(const std::string& title, std::optional<WindowNumber> number = std::nullopt);
   void dismissBanner(WindowNumber banner);
 
   // --- System events ---
@@ -382,6 +424,9 @@ class SimDesktop final : public Platform {
   std::vector<OverlaySpace> overlaySpaces() const;
   AXCallStats axCallStats() const;
   void resetAXCallStats();
+  // Told of every accessibility notification delivered to an observer, on the main thread just
+  // before the observer's callback runs; an empty function stops the reports.
+  void setAccessibilityDeliveryObserver(AccessibilityDeliveryObserver observer);
 
   // A window's picture as a capture returns it (blurry when so faulted); null when the capture
   // fails or the window does not exist.

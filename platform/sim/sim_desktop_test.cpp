@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include "platform/sim/peripherals/sim_application_preferences.h"
+#include "platform/sim/peripherals/sim_events.h"
 #include "platform/sim/sim_test_support.h"
 
 namespace lumora::platform::sim {
@@ -110,6 +114,90 @@ TEST_F(DockTest, ClickingAnIconActivatesItsApplicationAndAFolderOpens) {
   EXPECT_EQ(desktop.frontmostPid(), mail);
 }
 
+// Clicks injected as input, which the Dock sees as the real one does.
+class DockClickTest : public DockTest {
+ protected:
+  void pointAt(const std::string& bundleID) {
+    const Rect item = *desktop.dockItemFrame(bundleID);
+    events.movePointerTopLeft({item.midX(), item.midY()}, 900);
+  }
+
+  SimEvents& events = desktop.eventsSim();
+};
+
+TEST_F(DockClickTest, ALeftClickOnAnItemActivatesItsApplicationOnceTheMonitorsSawTheClick) {
+  const Pid mail = launchApp("Mail");
+  std::vector<std::string> seen;
+  events.addGlobalMonitor(eventMask(EventType::leftMouseDown) | eventMask(EventType::leftMouseUp), [&](const Event& e) {
+    seen.push_back(std::string(e.type == EventType::leftMouseDown ? "down" : "up") +
+                   (desktop.frontmostPid() == mail ? ": Mail active" : ": Mail inactive"));
+  });
+  pointAt("com.example.Mail");
+  events.click(MouseButton::left, modifier::kOption);
+  EXPECT_EQ(desktop.frontmostPid(), desktop.finderPid()) << "the Dock reacts on the main executor";
+
+  runtime.runUntilIdle();
+  EXPECT_EQ(desktop.frontmostPid(), mail);
+  EXPECT_THAT(seen, ElementsAre("down: Mail inactive", "up: Mail inactive"));
+}
+
+TEST_F(DockClickTest, AClickOnAnInstalledApplicationLaunchesItUnderThePidTheBundleKeeps) {
+  desktop.install(AppSpec{.bundleID = "com.example.music", .name = "Music", .pid = 305});
+  desktop.setDockPersistentItems({{DockItemSpec::Kind::application, "com.example.music", {}, {}}});
+  EXPECT_EQ(launchApp("Mail"), 306) << "the desktop's own pids pass over the kept one";
+
+  pointAt("com.example.music");
+  events.click(MouseButton::left);
+  runtime.runUntilIdle();
+  EXPECT_EQ(desktop.pidForBundle("com.example.music"), 305);
+  EXPECT_EQ(desktop.frontmostPid(), 305);
+}
+
+TEST_F(DockClickTest, OnlyTheLeftButtonGoingDownAndUpOnTheSameItemPressesIt) {
+  const Pid mail = launchApp("Mail");
+  struct Case {
+    const char* name;
+    std::function<void()> input;
+  };
+  const Case cases[] = {
+      {"right click",
+       [&] {
+         pointAt("com.example.Mail");
+         events.click(MouseButton::right);
+       }},
+      {"released on another item",
+       [&] {
+         pointAt("com.apple.finder");
+         events.mouseDown(MouseButton::left);
+         pointAt("com.example.Mail");
+         events.mouseUp(MouseButton::left);
+       }},
+      {"pressed off the Dock",
+       [&] {
+         events.movePointerTopLeft({5, 5}, 900);
+         events.mouseDown(MouseButton::left);
+         pointAt("com.example.Mail");
+         events.mouseUp(MouseButton::left);
+       }},
+      {"on the application's own window over the Dock",
+       [&] {
+         events.setOwnWindowFrames([] { return std::vector<Rect>{{{0, 0}, {1440, 100}}}; });
+         pointAt("com.example.Mail");
+         events.click(MouseButton::left);
+         events.setOwnWindowFrames(nullptr);
+       }},
+  };
+  for (const Case& c : cases) {
+    c.input();
+    runtime.runUntilIdle();
+    EXPECT_EQ(desktop.frontmostPid(), desktop.finderPid()) << c.name;
+  }
+  pointAt("com.example.Mail");
+  events.click(MouseButton::left);
+  runtime.runUntilIdle();
+  EXPECT_EQ(desktop.frontmostPid(), mail) << "a plain click after them";
+}
+
 TEST_F(DockTest, AbsentDockHasNoTree) {
   const Pid dock = *desktop.dockPid();
   const Element element = ax.createApplication(dock);
@@ -168,15 +256,103 @@ TEST(SimScreensTest, ScreensAreFlippedToBottomLeftWithVisibleFrames) {
   EXPECT_EQ(desktop.screens().mainScreen()->displayID, 1u);
 }
 
-TEST(SimDesktopOptionsTest, SystemProcessesCanBeLeftOut) {
+TEST(SimDesktopOptionsTest, SystemProcessesCanBeLeftOutAndKeepTheirPidsOtherwise) {
   SimDesktopOptions options;
-  options.withDock = options.withFinder = options.withNotificationCenter = false;
+  options.withDock = options.withNotificationCenter = false;
   SimDesktop desktop(options);
-  EXPECT_FALSE(desktop.dockPid() || desktop.finderPid() || desktop.notificationCenterPid());
-  EXPECT_TRUE(desktop.windowManagerPid().has_value());
+  EXPECT_FALSE(desktop.dockPid() || desktop.notificationCenterPid());
+  EXPECT_EQ(desktop.finderPid(), kFinderPid);
+  EXPECT_EQ(desktop.windowManagerPid(), kWindowManagerPid);
   EXPECT_THROW(desktop.showBanner("Hello"), std::invalid_argument);
+  EXPECT_EQ(desktop.launch(AppSpec{.bundleID = "com.example.mail", .name = "Mail"}), kDockPid)
+      << "the absent Dock's pid is free";
   options.displays.clear();
   EXPECT_THROW(SimDesktop{options}, std::invalid_argument);
+}
+
+class IdentifierTest : public SimDesktopTest {
+ protected:
+  static AppSpec app(const std::string& name, std::optional<Pid> pid = std::nullopt) {
+    return AppSpec{.bundleID = "com.example." + name, .name = name, .pid = pid};
+  }
+};
+
+TEST_F(IdentifierTest, RequestedIdentifiersAreUsedAndTheDesktopsOwnPassOverThem) {
+  EXPECT_EQ(desktop.dockPid(), kDockPid);
+  EXPECT_EQ(desktop.notificationCenterPid(), kNotificationCenterPid);
+  // Each request takes the identifier the desktop would have handed out next.
+  const Pid notes = desktop.launch(app("Notes", 305));
+  EXPECT_EQ(notes, 305);
+  EXPECT_EQ(desktop.launch(app("Mail")), 306);
+  EXPECT_FALSE(desktop.process(notes)->app.pid) << "the record holds the pid, not the request";
+  EXPECT_EQ(desktop.openWindow(notes, WindowSpec{.number = 1001}), 1001u);
+  EXPECT_EQ(desktop.openWindow(notes, {}), 1002u);
+  EXPECT_EQ(desktop.window(1002)->spec.number, 1002u);
+  EXPECT_EQ(desktop.showBanner("Hello", 7), 7u);
+  EXPECT_EQ(desktop.window(7)->owner, desktop.notificationCenterPid());
+  EXPECT_EQ(desktop.addSpace(1, 2), 2);
+  EXPECT_EQ(desktop.addSpace(1), 3);
+  EXPECT_THAT(desktop.spaces(1), ElementsAre(1, 2, 3));
+}
+
+TEST_F(IdentifierTest, ADisplayStartsOnTheSpaceItNames) {
+  SimDesktopOptions options;
+  options.displays = {DisplaySpec{.id = 1, .space = 7}, DisplaySpec{.id = 2, .frame = {{1440, 0}, {800, 600}}}};
+  SimDesktop named(options);
+  EXPECT_THAT(named.spaces(1), ElementsAre(7));
+  EXPECT_EQ(named.currentSpace(1), 7);
+  EXPECT_THAT(named.spaces(2), ElementsAre(1));
+}
+
+TEST_F(IdentifierTest, ATakenIdentifierIsRefusedAndChangesNothing) {
+  const Pid notes = desktop.launch(app("Notes"));
+  const Pid gone = desktop.launch(app("Gone"));
+  desktop.terminate(gone);
+  desktop.install(app("Music", 700));
+  const WindowNumber open = desktop.openWindow(notes, {});
+  desktop.closeWindow(desktop.openWindow(notes, {}));
+  PrivateWindowServer& server = desktop.privateWindowServer();
+  const SpaceID overlay = *server.spaceCreate(server.mainConnectionID(), 1, 0);
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"pid of a running process", [&] { desktop.launch(app("Other", kFinderPid)); },
+       "pid 302 is already taken by Finder"},
+      {"pid of a process that quit", [&] { desktop.launch(app("Other", gone)); }, "pid 306 is already taken by Gone"},
+      {"pid an installed bundle keeps", [&] { desktop.launch(app("Other", 700)); },
+       "pid 700 is already taken by Music"},
+      {"installing under a taken pid", [&] { desktop.install(app("Other", notes)); },
+       "pid 305 is already taken by Notes"},
+      {"pid 0", [&] { desktop.launch(app("Other", 0)); }, "pid 0 cannot name a process"},
+      {"number of an open window", [&] { desktop.openWindow(notes, WindowSpec{.number = open}); },
+       "window number 1001 is already taken"},
+      {"number of a closed window", [&] { desktop.openWindow(notes, WindowSpec{.number = 1002}); },
+       "window number 1002 was taken before and is never given out again"},
+      {"banner under a window's number", [&] { desktop.showBanner("Hello", open); },
+       "window number 1001 is already taken"},
+      {"Space of a display", [&] { desktop.addSpace(1, 1); }, "Space 1 is already taken"},
+      {"Space made through the private calls", [&] { desktop.addSpace(1, overlay); }, "Space 2 is already taken"},
+      {"display starting on a taken Space",
+       [&] { desktop.addDisplay(DisplaySpec{.id = 2, .frame = {{1440, 0}, {800, 600}}, .space = 1}); },
+       "Space 1 is already taken"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.change();
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const std::invalid_argument& refused) {
+      EXPECT_EQ(refused.what(), c.message) << c.name;
+    }
+  }
+  EXPECT_FALSE(desktop.pidForBundle("com.example.Other"));
+  EXPECT_EQ(desktop.windows().size(), 1u);
+  EXPECT_EQ(desktop.displays().size(), 1u);
+  EXPECT_THAT(desktop.spaces(1), ElementsAre(1));
+  EXPECT_EQ(desktop.launch(app("Other")), 307) << "the launch goes through once it asks for nothing";
 }
 
 class SystemEventsTest : public SimDesktopTest {};

@@ -165,8 +165,8 @@ std::optional<std::int32_t> SimPrivateWindowServer::postEventRecordTo(const Proc
 }
 
 std::optional<SpaceID> SimPrivateWindowServer::spaceCreate(ConnectionID, std::int32_t, std::uint64_t) {
-  return call<SpaceID>(PrivateCall::spaceCreate, [](Transaction&, WorldState& s) {
-    const SpaceID id = s.nextSpaceID++;
+  return call<SpaceID>(PrivateCall::spaceCreate, [](Transaction& tx, WorldState& s) {
+    const SpaceID id = tx.takeSpaceID(std::nullopt);
     s.overlaySpaces.push_back({id, 0, false, {}});
     return id;
   });

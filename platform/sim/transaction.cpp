@@ -35,13 +35,55 @@ DisplayRecord& Transaction::requireDisplay(DisplayID id) {
   return *d;
 }
 
+// --- Identifiers ---
+
+Pid Transaction::takePid(const AppSpec& app) {
+  if (app.pid) {
+    if (*app.pid <= 0) throw std::invalid_argument("pid " + std::to_string(*app.pid) + " cannot name a process");
+    if (const AppSpec* holder = state_.pidHolder(*app.pid, app.bundleID)) {
+      throw std::invalid_argument("pid " + std::to_string(*app.pid) + " is already taken by " + holder->name);
+    }
+    return *app.pid;
+  }
+  while (state_.pidHolder(state_.nextPid, {}) != nullptr) ++state_.nextPid;
+  return state_.nextPid++;
+}
+
+WindowNumber Transaction::takeWindowNumber(std::optional<WindowNumber> requested) {
+  const auto taken = [&](WindowNumber n) {
+    return state_.windows.contains(n) || state_.retiredWindowNumbers.contains(n);
+  };
+  if (requested) {
+    const std::string number = "window number " + std::to_string(*requested);
+    if (*requested == 0) throw std::invalid_argument(number + " cannot name a window");
+    if (state_.windows.contains(*requested)) throw std::invalid_argument(number + " is already taken");
+    if (taken(*requested)) throw std::invalid_argument(number + " was taken before and is never given out again");
+    return *requested;
+  }
+  while (taken(state_.nextWindowNumber)) ++state_.nextWindowNumber;
+  return state_.nextWindowNumber++;
+}
+
+SpaceID Transaction::takeSpaceID(std::optional<SpaceID> requested) {
+  if (requested) {
+    if (*requested <= 0) throw std::invalid_argument("Space " + std::to_string(*requested) + " cannot name a Space");
+    if (state_.isSpaceTaken(*requested)) {
+      throw std::invalid_argument("Space " + std::to_string(*requested) + " is already taken");
+    }
+    return *requested;
+  }
+  while (state_.isSpaceTaken(state_.nextSpaceID)) ++state_.nextSpaceID;
+  return state_.nextSpaceID++;
+}
+
 // --- Processes ---
 
 Pid Transaction::launch(AppSpec app) {
+  const Pid pid = takePid(app);
+  app.pid.reset();
   if (app.bundleURL.empty()) app.bundleURL = "file:///Applications/" + app.name + ".app/";
   if (!app.icon) app.icon = renderIcon(app.bundleID.empty() ? app.name : app.bundleID);
   if (!app.bundleID.empty()) state_.installed[app.bundleID] = app;
-  const Pid pid = state_.nextPid++;
   ProcessRecord& p = state_.processes[pid];
   p.pid = pid;
   p.app = std::move(app);
@@ -141,12 +183,13 @@ WindowNumber Transaction::openWindow(Pid owner, WindowSpec spec) {
   } else {
     spec.elementNumber = p.nextElementNumber;
   }
+  const WindowNumber number = takeWindowNumber(spec.number);
+  spec.number = number;
   p.nextElementNumber = std::max(p.nextElementNumber, *spec.elementNumber + 1);
   if (!spec.spaces) {
     const Point centre{spec.frame.midX(), spec.frame.midY()};
     spec.spaces = std::vector<SpaceID>{state_.displayAt(centre).current};
   }
-  const WindowNumber number = state_.nextWindowNumber++;
   const bool becomesMain = spec.becomesMain;
   WindowRecord& w = state_.windows[number];
   w.number = number;
@@ -174,6 +217,7 @@ void Transaction::removeWindow(WindowNumber number) {
   std::erase(state_.processes.at(owner).windows, number);
   std::erase(state_.zOrder, number);
   state_.windows.erase(number);
+  state_.retiredWindowNumbers.insert(number);
 }
 
 void Transaction::chooseNextMain(ProcessRecord& process, WindowNumber leaving) {
@@ -249,9 +293,9 @@ void Transaction::raise(WindowNumber number) {
 
 // --- Spaces ---
 
-SpaceID Transaction::addSpace(DisplayID display) {
+SpaceID Transaction::addSpace(DisplayID display, std::optional<SpaceID> requested) {
   DisplayRecord& d = requireDisplay(display);
-  const SpaceID id = state_.nextSpaceID++;
+  const SpaceID id = takeSpaceID(requested);
   d.spaces.push_back(id);
   if (d.current == 0) d.current = id;
   return id;
@@ -288,7 +332,10 @@ void Transaction::notifyObservers(const ElementKey& element, const std::string& 
             return observer->alive && observer->scheduled && observer->isRegistered(registered, name) &&
                    s.liveProcess(element.pid) != nullptr;
           });
-          if (deliver) observer->callback(element.pid, makeElement(element), name, context);
+          if (!deliver) return;
+          const Element delivered = makeElement(element);
+          if (auto report = world->accessibilityDeliveryObserver()) report(element.pid, delivered, name);
+          observer->callback(element.pid, delivered, name, context);
         });
       });
     }

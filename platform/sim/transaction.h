@@ -31,6 +31,11 @@ class Transaction {
   WindowRecord& requireWindow(WindowNumber number);
   DisplayRecord& requireDisplay(DisplayID id);
 
+  // --- Identifiers: the requested one when it is free, else the next free one ---
+  Pid takePid(const AppSpec& app);
+  WindowNumber takeWindowNumber(std::optional<WindowNumber> requested);
+  SpaceID takeSpaceID(std::optional<SpaceID> requested);
+
   // --- Processes ---
   Pid launch(AppSpec app);
   void terminate(Pid pid);
@@ -51,7 +56,7 @@ class Transaction {
   void raise(WindowNumber number);
 
   // --- Spaces ---
-  SpaceID addSpace(DisplayID display);
+  SpaceID addSpace(DisplayID display, std::optional<SpaceID> requested = std::nullopt);
   void switchSpace(DisplayID display, SpaceID space);
 
   // --- What the change makes the platform send ---

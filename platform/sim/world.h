@@ -70,6 +70,15 @@ class World : public std::enable_shared_from_this<World> {
     }
   }
 
+  void setAccessibilityDeliveryObserver(AccessibilityDeliveryObserver observer) {
+    std::lock_guard lock(mutex_);
+    deliveryObserver_ = std::move(observer);
+  }
+  AccessibilityDeliveryObserver accessibilityDeliveryObserver() const {
+    std::lock_guard lock(mutex_);
+    return deliveryObserver_;
+  }
+
   SimNotificationCenter& workspaceCenter() { return workspaceCenter_; }
   SimNotificationCenter& defaultCenter() { return defaultCenter_; }
   SimNotificationCenter& distributedCenter() { return distributedCenter_; }
@@ -82,6 +91,7 @@ class World : public std::enable_shared_from_this<World> {
   // One object per process, so the workspace hands out the same application each time.
   std::map<Pid, RunningApplicationPtr> applications_;
   std::vector<std::weak_ptr<ObserverRecord>> observers_;
+  AccessibilityDeliveryObserver deliveryObserver_;
   SimNotificationCenter workspaceCenter_;
   SimNotificationCenter defaultCenter_;
   SimNotificationCenter distributedCenter_;

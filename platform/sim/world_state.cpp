@@ -29,6 +29,22 @@ Rect stageButtonFrame(std::size_t index) {
   return {{kStageButtonInset, y}, {kStageButtonSize, kStageButtonSize}};
 }
 
+const AppSpec* WorldState::pidHolder(Pid pid, const std::string& bundleID) const {
+  if (const ProcessRecord* p = findProcess(pid)) return &p->app;
+  for (const auto& [installedID, app] : installed) {
+    if (app.pid == pid && installedID != bundleID) return &app;
+  }
+  return nullptr;
+}
+
+bool WorldState::isSpaceTaken(SpaceID space) const {
+  const auto onDisplay = [&](const DisplayRecord& d) {
+    return std::find(d.spaces.begin(), d.spaces.end(), space) != d.spaces.end();
+  };
+  return std::any_of(displays.begin(), displays.end(), onDisplay) ||
+         std::any_of(overlaySpaces.begin(), overlaySpaces.end(), [&](const OverlaySpace& o) { return o.id == space; });
+}
+
 ProcessRecord* WorldState::findProcess(Pid pid) { return findIn(processes, pid); }
 const ProcessRecord* WorldState::findProcess(Pid pid) const { return findIn(processes, pid); }
 

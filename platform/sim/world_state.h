@@ -13,12 +13,6 @@
 
 namespace lumora::platform::sim {
 
-// The system processes the desktop knows by bundle identifier.
-inline constexpr const char* kBundleDock = "com.apple.dock";
-inline constexpr const char* kBundleWindowManager = "com.apple.WindowManager";
-inline constexpr const char* kBundleFinder = "com.apple.finder";
-inline constexpr const char* kBundleNotificationCenter = "com.apple.notificationcenterui";
-
 // The platform's messaging timeout until the system-wide element is given one.
 inline constexpr float kDefaultMessagingTimeout = 6.0f;
 
@@ -95,9 +89,13 @@ struct WorldState {
   std::vector<Pid> launchOrder;
   std::map<std::string, AppSpec> installed;  // by bundle identifier
   std::map<WindowNumber, WindowRecord> windows;
+  // Numbers of windows that are gone: the window server never hands one out again.
+  std::set<WindowNumber> retiredWindowNumbers;
   std::vector<WindowNumber> zOrder;  // front to back
   std::vector<DockItemSpec> dockPersistentItems;
   std::map<std::string, std::string> badges;  // bundle identifier → label
+  // The Dock item the left button went down on, until the button comes up.
+  std::optional<ElementKey> dockPressedItem;
   bool stageManagerEnabled = false;
   std::vector<StageGroup> stageGroups;
 
@@ -123,6 +121,12 @@ struct WorldState {
   Pid nextPid = 301;
   WindowNumber nextWindowNumber = 1001;
   SpaceID nextSpaceID = 1;
+
+  // --- Identifiers ---
+  // What holds a pid, if anything: a process that runs or ran, or an installed bundle other than
+  // `bundleID` that keeps the pid for its launch.
+  const AppSpec* pidHolder(Pid pid, const std::string& bundleID) const;
+  bool isSpaceTaken(SpaceID space) const;
 
   // --- Queries ---
   ProcessRecord* findProcess(Pid pid);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ class LogCapture {
   std::vector<std::string> lines() const {
     std::lock_guard lock(mutex_);
     return lines_;
+  }
+  // Forgets the lines so far, so that a test compares only what its step wrote.
+  void clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
   }
 
  private:

@@ -40,8 +40,10 @@ struct SimEvents::Registry {
   Point pointer;
   std::uint64_t flags = 0;
   bool leftDown = false;
+  bool rightDown = false;
   bool globalRefused = false;
   std::function<std::vector<Rect>()> ownWindowFrames;
+  SystemObserver systemObserver;
 
   bool isInstalled(const std::shared_ptr<Monitor>& monitor) {
     std::lock_guard lock(mutex);
@@ -59,7 +61,7 @@ struct SimEvents::Registry {
 
   // Runs on the main executor. Each monitor is checked again just before its call, so one removed
   // by an earlier handler (or after the event was posted) never sees the event.
-  void dispatch(const Event& event, bool local) {
+  void dispatchToMonitors(const Event& event, bool local) {
     std::optional<Event> passed = event;
     for (const auto& monitor : monitorsFor(event.type, local)) {
       if (!isInstalled(monitor)) continue;
@@ -70,6 +72,15 @@ struct SimEvents::Registry {
         monitor->global(event);
       }
     }
+  }
+
+  void dispatchToSystem(const Event& event, bool toOwnWindow) {
+    SystemObserver observer;
+    {
+      std::lock_guard lock(mutex);
+      observer = systemObserver;
+    }
+    if (observer) observer(event, toOwnWindow);
   }
 };
 
@@ -125,14 +136,24 @@ std::size_t SimEvents::installedMonitorCount() {
   return registry_->monitors.size();
 }
 
+void SimEvents::setSystemObserver(SystemObserver observer) {
+  std::lock_guard lock(registry_->mutex);
+  registry_->systemObserver = std::move(observer);
+}
+
 void SimEvents::movePointer(Point bottomLeft) {
-  bool dragging = false;
+  EventType type = EventType::mouseMoved;
   {
     std::lock_guard lock(registry_->mutex);
     registry_->pointer = bottomLeft;
-    dragging = registry_->leftDown;
+    // With both buttons held the left one drags, as the system reports it.
+    if (registry_->leftDown) {
+      type = EventType::leftMouseDragged;
+    } else if (registry_->rightDown) {
+      type = EventType::rightMouseDragged;
+    }
   }
-  deliver(eventOfType(dragging ? EventType::leftMouseDragged : EventType::mouseMoved));
+  deliver(eventOfType(type));
 }
 
 void SimEvents::movePointerTopLeft(Point topLeft, double primaryScreenHeight) {
@@ -150,19 +171,18 @@ void SimEvents::setModifierFlags(std::uint64_t flags) {
 
 void SimEvents::mouseDown(MouseButton button, std::uint64_t modifiers) {
   setModifierFlags(modifiers);
-  if (button == MouseButton::left) {
-    std::lock_guard lock(registry_->mutex);
-    registry_->leftDown = true;
-  }
+  setButtonDown(button, true);
   deliver(eventOfType(button == MouseButton::left ? EventType::leftMouseDown : EventType::rightMouseDown));
 }
 
 void SimEvents::mouseUp(MouseButton button) {
-  if (button == MouseButton::left) {
-    std::lock_guard lock(registry_->mutex);
-    registry_->leftDown = false;
-  }
+  setButtonDown(button, false);
   deliver(eventOfType(button == MouseButton::left ? EventType::leftMouseUp : EventType::rightMouseUp));
+}
+
+void SimEvents::setButtonDown(MouseButton button, bool down) {
+  std::lock_guard lock(registry_->mutex);
+  (button == MouseButton::left ? registry_->leftDown : registry_->rightDown) = down;
 }
 
 void SimEvents::click(MouseButton button, std::uint64_t modifiers) {
@@ -192,6 +212,7 @@ void SimEvents::deliver(Event event) {
     event.modifierFlags = registry_->flags;
     frames = registry_->ownWindowFrames;
   }
+  const Event global = event;
   bool local = false;
   if (frames) {
     for (const Rect& frame : frames()) {
@@ -202,8 +223,11 @@ void SimEvents::deliver(Event event) {
       break;
     }
   }
-  runtime::current().main().post([weak = std::weak_ptr<Registry>(registry_), event, local] {
-    if (auto registry = weak.lock()) registry->dispatch(event, local);
+  runtime::current().main().post([weak = std::weak_ptr<Registry>(registry_), event, global, local] {
+    auto registry = weak.lock();
+    if (!registry) return;
+    registry->dispatchToMonitors(event, local);
+    registry->dispatchToSystem(global, local);
   });
 }
 

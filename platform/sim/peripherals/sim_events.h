@@ -33,6 +33,9 @@ struct ScrollInput {
 //
 // A monitor stays installed until `removeMonitor`; dropping the token does not remove it.
 // Thread-safe; handlers run without any lock held.
+//
+// The rest of the system (the Dock, say) sees the input too, through the system observer: every
+// injected event, after the application's monitors had their turn with it.
 class SimEvents final : public Events {
  public:
   SimEvents();
@@ -56,6 +59,12 @@ class SimEvents final : public Events {
   // While set, global monitors are refused (as without the accessibility permission).
   void setGlobalMonitorsRefused(bool refused);
   std::size_t installedMonitorCount();
+  // Called on the main executor with every injected event, in bottom-left global coordinates,
+  // and whether it went to one of the application's own windows (then nothing else is under the
+  // pointer for it). It runs after the application's monitors saw the event, so a monitor reads
+  // the machine as it was before the system reacted. Unset: nobody else sees the input.
+  using SystemObserver = std::function<void(const Event& event, bool toOwnWindow)>;
+  void setSystemObserver(SystemObserver observer);
 
   // --- Input ---
 
@@ -73,6 +82,7 @@ class SimEvents final : public Events {
 
  private:
   struct Registry;
+  void setButtonDown(MouseButton button, bool down);
   void deliver(Event event);
 
   std::shared_ptr<Registry> registry_;

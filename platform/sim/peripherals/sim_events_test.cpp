@@ -28,6 +28,14 @@ std::string typeName(EventType type) {
       return "mouseMoved";
     case EventType::leftMouseDragged:
       return "leftMouseDragged";
+    case EventType::rightMouseDragged:
+      return "rightMouseDragged";
+    case EventType::otherMouseDown:
+      return "otherMouseDown";
+    case EventType::otherMouseUp:
+      return "otherMouseUp";
+    case EventType::otherMouseDragged:
+      return "otherMouseDragged";
     case EventType::scrollWheel:
       return "scrollWheel";
     case EventType::flagsChanged:
@@ -103,14 +111,20 @@ TEST_F(SimEventsTest, OptionClickPressesTheModifierAroundTheButtonAndReleasesIt)
   EXPECT_EQ(events.modifierFlags(), 0u);
 }
 
-TEST_F(SimEventsTest, MovingWithTheLeftButtonHeldDrags) {
-  addGlobal("g", eventMask(EventType::mouseMoved) | eventMask(EventType::leftMouseDragged));
+TEST_F(SimEventsTest, MovingWithAButtonHeldDragsWithThatButtonAndTheLeftOneWins) {
+  addGlobal("g", eventMask(EventType::mouseMoved) | eventMask(EventType::leftMouseDragged) |
+                     eventMask(EventType::rightMouseDragged));
   events.mouseDown(MouseButton::left);
   events.movePointer({1, 1});
-  events.mouseUp(MouseButton::left);
+  events.mouseDown(MouseButton::right);
   events.movePointer({2, 2});
+  events.mouseUp(MouseButton::left);
+  events.movePointer({3, 3});
+  events.mouseUp(MouseButton::right);
+  events.movePointer({4, 4});
   runtime.runUntilIdle();
-  EXPECT_THAT(seen, ElementsAre("g leftMouseDragged (1, 1) mods=0", "g mouseMoved (2, 2) mods=0"));
+  EXPECT_THAT(seen, ElementsAre("g leftMouseDragged (1, 1) mods=0", "g leftMouseDragged (2, 2) mods=0",
+                                "g rightMouseDragged (3, 3) mods=0", "g mouseMoved (4, 4) mods=0"));
 }
 
 TEST_F(SimEventsTest, OverTheApplicationsOwnWindowOnlyLocalMonitorsSeeTheEventRelativeToTheWindow) {
@@ -152,6 +166,23 @@ TEST_F(SimEventsTest, ScrollEventsCarryDeltasAndPhases) {
   EXPECT_FALSE(scrolls[1].hasPreciseScrollingDeltas);
   EXPECT_EQ(scrolls[1].phase, ScrollPhase::none);
   EXPECT_EQ(scrolls[1].momentumPhase, ScrollPhase::began);
+}
+
+TEST_F(SimEventsTest, TheSystemSeesEveryEventInGlobalCoordinatesAfterTheApplicationsMonitors) {
+  addLocal("l", kPointerMask, /*swallow=*/true);
+  addGlobal("g", kPointerMask);
+  showOwnWindow({{100, 200}, {300, 150}});
+  events.setSystemObserver([this](const Event& e, bool toOwnWindow) {
+    seen.push_back(describe(toOwnWindow ? "system(own window)" : "system", e));
+  });
+
+  events.movePointer({150, 260});  // over the application's window, whose monitor swallows it
+  events.movePointer({400, 260});
+  events.scroll(scrollOf(0, 1, true, ScrollPhase::none, ScrollPhase::none));  // no monitor asks for it
+  runtime.runUntilIdle();
+  EXPECT_THAT(seen, ElementsAre("l mouseMoved (50, 60) mods=0", "system(own window) mouseMoved (150, 260) mods=0",
+                                "g mouseMoved (400, 260) mods=0", "system mouseMoved (400, 260) mods=0",
+                                "system scrollWheel (400, 260) mods=0"));
 }
 
 TEST_F(SimEventsTest, RefusedGlobalMonitorsGetNoTokenWhileLocalOnesStillInstall) {

@@ -12,8 +12,8 @@
 #include "platform/value.h"
 
 // A scenario: a desktop and a timeline of what happens on it. The identifiers in a scenario (pids,
-// window numbers, Space ids, banner numbers) are the scenario's own; the runner maps them onto the
-// desktop's. The file format is described in docs/scenarios.md.
+// window numbers, Space ids, banner numbers) are chosen by the scenario; the runner builds the
+// desktop under them. The file format is described in docs/scenarios.md.
 namespace lumora::platform::sim::scenario {
 
 struct Display {
@@ -24,7 +24,7 @@ struct Display {
 
 struct Window {
   WindowNumber number = 0;
-  WindowSpec spec;  // spec.spaces holds scenario Space ids
+  WindowSpec spec;
 };
 
 struct Application {
@@ -91,7 +91,7 @@ struct Desktop {
   bool withFinder = true;
   bool withWindowManager = true;
   bool withNotificationCenter = true;
-  std::vector<AppSpec> installed;  // bundles that are not running at the start
+  std::vector<AppSpec> installed;  // bundles that are not running at the start; pid: kept for the Dock's launch
   std::vector<Application> applications;
   StageManager stageManager;
   std::map<std::string, Value> userDefaults;

@@ -78,17 +78,38 @@ Json::number_float_t readDockSize(const Json& json, const std::string& path) {
 }
 Json::number_float_t readScale(const Json& json, const std::string& path) { return readNumberIn(json, path, 1, 4); }
 
+// The system processes a desktop starts with, under their fixed pids.
+struct SystemProcess {
+  Pid pid;
+  const char* bundleID;
+  const char* name;
+  bool Desktop::*runs;
+};
+const SystemProcess kSystemProcesses[] = {
+    {kDockPid, kBundleDock, "Dock", &Desktop::withDock},
+    {kFinderPid, kBundleFinder, "Finder", &Desktop::withFinder},
+    {kWindowManagerPid, kBundleWindowManager, "WindowManager", &Desktop::withWindowManager},
+    {kNotificationCenterPid, kBundleNotificationCenter, "Notification Center", &Desktop::withNotificationCenter}};
+
 // What the desktop holds so far, as the timeline goes: references are checked against it.
+// Identifiers are never used twice: the desktop refuses a pid or window number it gave out before.
 struct Known {
   std::set<DisplayID> displays;
   std::map<SpaceID, DisplayID> spaces;
   std::map<std::string, AppSpec> bundles;
-  std::map<Pid, std::string> running;  // pid → bundle
+  std::map<Pid, std::string> pidNames;       // every pid taken so far → the name it was taken by
+  std::map<std::string, Pid> keptPids;       // installed bundle → the pid it keeps for its launch
+  std::map<Pid, std::string> running;        // pid → bundle
   std::set<Pid> ended;
+  std::set<WindowNumber> usedWindowNumbers;  // every window and banner number so far
   std::map<WindowNumber, Pid> windows;
   std::set<WindowNumber> banners;
   std::size_t stageGroups = 0;
-  bool notificationCenter = true;
+
+  bool notificationCenterRuns() const {
+    return std::any_of(running.begin(), running.end(),
+                       [](const auto& entry) { return entry.second == kBundleNotificationCenter; });
+  }
 };
 
 class Parser {
@@ -113,10 +134,26 @@ class Parser {
  private:
   // --- References ---
 
-  Pid newPid(const Json& json, const std::string& path) {
+  // A pid nobody took before, now taken by `app`; a bundle may start under the pid it keeps.
+  Pid takePid(const Json& json, const std::string& path, const AppSpec& app) {
     const auto pid = static_cast<Pid>(readInteger(json, path, 1, kMaxPid));
-    if (known_.running.contains(pid)) fail(path, "pid " + std::to_string(pid) + " is already running");
+    const auto kept = known_.keptPids.find(app.bundleID);
+    if (kept != known_.keptPids.end() && kept->second == pid) return pid;
+    if (const auto holder = known_.pidNames.find(pid); holder != known_.pidNames.end()) {
+      const std::string taken = "pid " + std::to_string(pid);
+      if (known_.ended.contains(pid)) {
+        fail(path, taken + " was taken by " + holder->second + ", which quit (pids are never reused)");
+      }
+      fail(path, taken + " is already taken by " + holder->second);
+    }
+    known_.pidNames[pid] = app.name;
     return pid;
+  }
+
+  // A launch uses up the pid the bundle kept.
+  void launched(Pid pid, const std::string& bundleID) {
+    known_.running[pid] = bundleID;
+    known_.keptPids.erase(bundleID);
   }
 
   Pid runningPid(const Json& json, const std::string& path) {
@@ -126,10 +163,12 @@ class Parser {
     fail(path, "unknown application pid " + std::to_string(pid));
   }
 
-  WindowNumber newWindowNumber(const Json& json, const std::string& path) {
+  WindowNumber takeWindowNumber(const Json& json, const std::string& path) {
     const auto number = static_cast<WindowNumber>(readInteger(json, path, 1, kMaxWindowNumber));
-    if (known_.windows.contains(number) || known_.banners.contains(number)) {
-      fail(path, "window number " + std::to_string(number) + " is already in use");
+    const std::string taken = "window number " + std::to_string(number);
+    if (known_.windows.contains(number) || known_.banners.contains(number)) fail(path, taken + " is already in use");
+    if (!known_.usedWindowNumbers.insert(number).second) {
+      fail(path, taken + " was used before (window numbers are never reused)");
     }
     return number;
   }
@@ -190,13 +229,21 @@ class Parser {
       desktop.withFinder = s.optional("finder", true, readBool);
       desktop.withWindowManager = s.optional("windowManager", true, readBool);
       desktop.withNotificationCenter = s.optional("notificationCenter", true, readBool);
-      known_.notificationCenter = desktop.withNotificationCenter;
       s.finish();
+    }
+    for (const SystemProcess& process : kSystemProcesses) {
+      if (!(desktop.*process.runs)) continue;
+      known_.pidNames[process.pid] = process.name;
+      known_.running[process.pid] = process.bundleID;
     }
     if (const Json* installed = fields.optional("installed")) {
       forEach(*installed, fields.pathOf("installed"), [&](const Json& item, const std::string& itemPath) {
         ObjectReader bundle(item, itemPath);
         AppSpec app = readBundle(bundle);
+        if (bundle.has("pid")) {
+          app.pid = bundle.required("pid", [&](const Json& j, const std::string& p) { return takePid(j, p, app); });
+          known_.keptPids[app.bundleID] = *app.pid;
+        }
         bundle.finish();
         desktop.installed.push_back(app);
       });
@@ -320,8 +367,9 @@ class Parser {
   Application readApplication(const Json& json, const std::string& path, const std::vector<Application>& earlier) {
     ObjectReader fields(json, path);
     Application application;
-    application.pid = fields.required("pid", [this](const Json& j, const std::string& p) { return newPid(j, p); });
     application.app = readBundle(fields);
+    application.pid = fields.required(
+        "pid", [&](const Json& j, const std::string& p) { return takePid(j, p, application.app); });
     application.app.finishedLaunching = fields.optional("finishedLaunching", true, readBool);
     application.active = fields.optional("active", false, readBool);
     application.hidden = fields.optional("hidden", false, readBool);
@@ -333,7 +381,7 @@ class Parser {
       if (application.hidden) fail(fields.pathOf("hidden"), "an active application cannot be hidden");
     }
     if (const Json* badge = fields.optional("badge")) application.badge = readString(*badge, fields.pathOf("badge"));
-    known_.running[application.pid] = application.app.bundleID;
+    launched(application.pid, application.app.bundleID);
     if (const Json* windows = fields.optional("windows")) {
       forEach(*windows, fields.pathOf("windows"), [&](const Json& item, const std::string& itemPath) {
         ObjectReader window(item, itemPath);
@@ -349,7 +397,7 @@ class Parser {
   Window readWindow(ObjectReader& fields, Pid owner) {
     Window window;
     window.number =
-        fields.required("number", [this](const Json& j, const std::string& p) { return newWindowNumber(j, p); });
+        fields.required("number", [this](const Json& j, const std::string& p) { return takeWindowNumber(j, p); });
     WindowSpec& spec = window.spec;
     spec.title = fields.optional("title", std::string(), readString);
     spec.frame = fields.optional("frame", spec.frame, readRect);
@@ -590,10 +638,10 @@ class Parser {
     Launch launch;
     launch.bundleID =
         fields.required("bundleId", [this](const Json& j, const std::string& p) { return knownBundle(j, p); });
-    launch.pid = fields.required("pid", [this](const Json& j, const std::string& p) { return newPid(j, p); });
+    launch.pid = fields.required(
+        "pid", [&](const Json& j, const std::string& p) { return takePid(j, p, known_.bundles.at(launch.bundleID)); });
     fields.finish();
-    known_.running[launch.pid] = launch.bundleID;
-    known_.ended.erase(launch.pid);
+    launched(launch.pid, launch.bundleID);
     return launch;
   }
 
@@ -681,11 +729,11 @@ class Parser {
   }
 
   StepAction readShowBanner(const Json& json, const std::string& path) {
-    if (!known_.notificationCenter) fail(path, "the desktop has no Notification Center");
+    if (!known_.notificationCenterRuns()) fail(path, "the desktop has no Notification Center");
     ObjectReader fields(json, path);
     ShowBanner banner;
     banner.number =
-        fields.required("number", [this](const Json& j, const std::string& p) { return newWindowNumber(j, p); });
+        fields.required("number", [this](const Json& j, const std::string& p) { return takeWindowNumber(j, p); });
     banner.title = fields.required("title", readString);
     fields.finish();
     known_.banners.insert(banner.number);

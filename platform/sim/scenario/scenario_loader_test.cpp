@@ -70,6 +70,23 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"WindowOfTerminatedApplication",
                   withNotes(R"([{"terminate": 501}, {"window": {"action": "close", "number": 101}}])"),
                   "t.json: timeline[1].window.number: unknown window 101"},
+        Malformed{"PidOfAnApplicationThatQuit",
+                  withNotes(R"([{"terminate": 501}, {"launch": {"bundleId": "com.example.notes", "pid": 501}}])"),
+                  "t.json: timeline[1].launch.pid: pid 501 was taken by Notes, which quit (pids are never reused)"},
+        Malformed{"PidOfASystemProcess",
+                  R"({"desktop": {"applications": [{"pid": 302, "bundleId": "a", "name": "A"}]}})",
+                  "t.json: desktop.applications[0].pid: pid 302 is already taken by Finder"},
+        Malformed{"PidAnInstalledBundleKeeps",
+                  R"({"desktop": {"installed": [{"bundleId": "a", "name": "A", "pid": 600}],
+                                  "applications": [{"pid": 600, "bundleId": "b", "name": "B"}]}})",
+                  "t.json: desktop.applications[0].pid: pid 600 is already taken by A"},
+        Malformed{"NumberOfAClosedWindow",
+                  withNotes(R"([{"window": {"action": "close", "number": 101}},
+                                {"showBanner": {"number": 101, "title": "Hello"}}])"),
+                  "t.json: timeline[1].showBanner.number: window number 101 was used before (window numbers are never "
+                  "reused)"},
+        Malformed{"BannerAfterNotificationCenterQuit", R"({"timeline": [{"terminate": 304}, {"showBanner": {}}]})",
+                  "t.json: timeline[1].showBanner: the desktop has no Notification Center"},
         Malformed{"DuplicateWindowNumber",
                   withNotes(R"([{"window": {"action": "create", "pid": 501, "number": 101}}])"),
                   "t.json: timeline[0].window.number: window number 101 is already in use"},
@@ -117,6 +134,14 @@ TEST(ScenarioLoader, AMissingFileIsNamed) {
   const ScenarioLoadResult result = ScenarioLoader::loadFile("/nonexistent/demo.json");
   EXPECT_FALSE(result);
   EXPECT_EQ(result.error, "/nonexistent/demo.json: cannot open the file");
+}
+
+TEST(ScenarioLoader, ALaunchMayUseThePidItsBundleKeepsAndStepsMayNameTheSystemProcesses) {
+  const ScenarioLoadResult result = ScenarioLoader::loadString(R"({
+      "desktop": {"installed": [{"bundleId": "com.example.mail", "name": "Mail", "pid": 600}]},
+      "timeline": [{"launch": {"bundleId": "com.example.mail", "pid": 600}}, {"hide": 302}, {"terminate": 301}]})");
+  ASSERT_TRUE(result) << result.error;
+  EXPECT_EQ(result.scenario->desktop.installed[0].pid, 600);
 }
 
 TEST(ScenarioLoader, FillsDefaultsAndMapsFieldsOntoTheDesktopDescription) {

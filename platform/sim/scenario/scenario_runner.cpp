@@ -36,7 +36,10 @@ std::string point(Point p) { return "(" + formatNumber(p.x) + ", " + formatNumbe
 SimDesktopOptions optionsFor(const scenario::Desktop& desktop) {
   SimDesktopOptions options;
   options.displays.clear();
-  for (const Display& display : desktop.displays) options.displays.push_back(display.spec);
+  for (const Display& display : desktop.displays) {
+    options.displays.push_back(display.spec);
+    options.displays.back().space = display.spaces.front();
+  }
   options.dock = desktop.dock;
   options.withDock = desktop.withDock;
   options.withFinder = desktop.withFinder;
@@ -72,8 +75,6 @@ class ScenarioRunner::StepPlayer {
     const std::string mods = modifierSymbols(step.modifiers);
     r_.say("click " + button + (mods.empty() ? "" : " " + mods));
     desktop_.eventsSim().click(step.button, step.modifiers);
-    settle();
-    if (step.button == MouseButton::left) dockReactsToClick();
   }
 
   void operator()(const Scroll& step) {
@@ -94,20 +95,16 @@ class ScenarioRunner::StepPlayer {
   }
 
   void operator()(const Launch& step) {
-    const AppSpec& app = r_.bundles_.at(step.bundleID);
+    AppSpec app = r_.bundles_.at(step.bundleID);
+    app.pid = step.pid;
     r_.say("launch " + app.name + " (" + app.bundleID + ") as pid " + std::to_string(step.pid));
-    // The launch notifications already name the new process by the scenario's pid.
-    struct Launching {
-      std::optional<Pid>& as;
-      ~Launching() { as.reset(); }
-    } launching{r_.launchingAs_ = step.pid};
-    r_.ids_.pids.add(step.pid, desktop_.launch(app));
+    desktop_.launch(app);
   }
 
   void operator()(const ApplicationChange& step) {
-    const Pid pid = livePid(step.pid);
+    const Pid pid = requireRunning(step.pid);
     static const char* const kVerbs[] = {"activate", "hide", "unhide", "terminate"};
-    r_.say(std::string(kVerbs[static_cast<int>(step.kind)]) + " " + appName(step.pid));
+    r_.say(std::string(kVerbs[static_cast<int>(step.kind)]) + " " + r_.applicationName(pid));
     switch (step.kind) {
       case ApplicationChange::Kind::activate:
         desktop_.activate(pid);
@@ -125,16 +122,16 @@ class ScenarioRunner::StepPlayer {
   }
 
   void operator()(const CreateWindow& step) {
-    const Pid owner = livePid(step.pid);
+    const Pid owner = requireRunning(step.pid);
     r_.say("open window " + std::to_string(step.window.number) + " (" + step.window.spec.title + ") of " +
-           appName(step.pid));
+           r_.applicationName(owner));
     r_.openWindow(owner, step.window);
   }
 
   void operator()(const WindowChange& step) {
     using Kind = WindowChange::Kind;
-    const WindowNumber number = liveWindow(step.window);
-    const std::string name = windowName(step.window);
+    const WindowNumber number = requireWindow(step.window);
+    const std::string name = windowName(number);
     switch (step.kind) {
       case Kind::close:
         r_.say("close " + name);
@@ -163,14 +160,10 @@ class ScenarioRunner::StepPlayer {
         desktop_.setWindowFullScreen(number, step.kind == Kind::enterFullScreen);
         break;
       case Kind::space: {
-        std::vector<SpaceID> spaces;
         std::string list;
-        for (SpaceID space : step.spaces) {
-          spaces.push_back(desktopSpace(space));
-          list += (list.empty() ? "" : ", ") + std::to_string(space);
-        }
+        for (SpaceID space : step.spaces) list += (list.empty() ? "" : ", ") + std::to_string(space);
         r_.say("move " + name + " to " + (step.spaces.size() == 1 ? "Space " : "Spaces ") + list);
-        desktop_.setWindowSpaces(number, spaces);
+        desktop_.setWindowSpaces(number, step.spaces);
         break;
       }
       case Kind::focus:
@@ -185,12 +178,11 @@ class ScenarioRunner::StepPlayer {
   }
 
   void operator()(const SwitchSpace& step) {
-    const SpaceID space = desktopSpace(step.space);
     for (const DisplaySpec& display : desktop_.displays()) {
       const auto spaces = desktop_.spaces(display.id);
-      if (std::find(spaces.begin(), spaces.end(), space) == spaces.end()) continue;
+      if (std::find(spaces.begin(), spaces.end(), step.space) == spaces.end()) continue;
       r_.say("switch display " + std::to_string(display.id) + " to Space " + std::to_string(step.space));
-      desktop_.switchSpace(display.id, space);
+      desktop_.switchSpace(display.id, step.space);
       return;
     }
     throw Skipped{"Space " + std::to_string(step.space) + " no longer exists"};
@@ -246,11 +238,11 @@ class ScenarioRunner::StepPlayer {
 
   void operator()(const ShowBanner& step) {
     r_.say("show banner " + std::to_string(step.number) + " \"" + step.title + "\"");
-    r_.ids_.windows.add(step.number, desktop_.showBanner(step.title));
+    desktop_.showBanner(step.title, step.number);
   }
 
   void operator()(const DismissBanner& step) {
-    const WindowNumber banner = liveWindow(step.number);
+    const WindowNumber banner = requireWindow(step.number);
     r_.say("dismiss banner " + std::to_string(step.number));
     desktop_.dismissBanner(banner);
   }
@@ -273,17 +265,18 @@ class ScenarioRunner::StepPlayer {
       return;
     }
     r_.say(nameOf(printNames(), step.what));
-    for (const std::string& line : snapshotLines(desktop_, r_.ids_, step.what)) r_.respond(line);
+    for (const std::string& line : snapshotLines(desktop_, step.what)) r_.respond(line);
   }
 
  private:
   // --- Fault descriptions ---
   std::string describe(const Hang& f) {
-    return "hang " + appName(f.pid) + (f.forSeconds ? " for " + secondsText(*f.forSeconds) : " until unhung");
+    return "hang " + r_.applicationName(f.pid) +
+           (f.forSeconds ? " for " + secondsText(*f.forSeconds) : " until unhung");
   }
-  std::string describe(const Unhang& f) { return "unhang " + appName(f.pid); }
+  std::string describe(const Unhang& f) { return "unhang " + r_.applicationName(f.pid); }
   std::string describe(const QuitAfterCalls& f) {
-    return appName(f.pid) + " quits after " + std::to_string(f.calls) + " more accessibility call(s)";
+    return r_.applicationName(f.pid) + " quits after " + std::to_string(f.calls) + " more accessibility call(s)";
   }
   std::string describe(const DestroyWindowAfterReads& f) {
     return windowName(f.window) + " is destroyed after " + std::to_string(f.reads) + " more read(s)";
@@ -293,10 +286,10 @@ class ScenarioRunner::StepPlayer {
   }
   std::string describe(const ObserverCreationSwitch& f) {
     return std::string("observer creation ") + (f.fails ? "fails" : "works again") + " for " +
-           (f.pid ? appName(*f.pid) : "every process");
+           (f.pid ? r_.applicationName(*f.pid) : "every process");
   }
   std::string describe(const CaptureSwitch& f) {
-    const std::string what = f.window ? windowName(*f.window) : f.pid ? appName(*f.pid) : "every window";
+    const std::string what = f.window ? windowName(*f.window) : f.pid ? r_.applicationName(*f.pid) : "every window";
     return "captures of " + what + ": " + nameOf(captureFaultNames(), f.fault);
   }
   std::string describe(const ShareableContentSwitch& f) {
@@ -316,7 +309,7 @@ class ScenarioRunner::StepPlayer {
     return {centre, "the Dock item of " + r_.bundles_.at(t.bundleID).name + " " + point(centre)};
   }
   std::pair<Point, std::string> resolve(const WindowTarget& t) {
-    const Rect frame = desktop_.window(liveWindow(t.window))->spec.frame;
+    const Rect frame = desktop_.window(requireWindow(t.window))->spec.frame;
     const Point centre{frame.midX(), frame.midY()};
     return {centre, windowName(t.window) + " " + point(centre)};
   }
@@ -324,22 +317,6 @@ class ScenarioRunner::StepPlayer {
     const Rect frame = SimDesktop::stageButtonFrame(t.index);
     const Point centre{frame.midX(), frame.midY()};
     return {centre, "Stage Manager group " + std::to_string(t.index) + " " + point(centre)};
-  }
-
-  // A left click on a running application's Dock item activates it, as the Dock does.
-  void dockReactsToClick() {
-    const Point bottomLeft = desktop_.eventsSim().mouseLocation();
-    const Point pointer{bottomLeft.x, primaryHeight() - bottomLeft.y};
-    for (const RunningApplicationPtr& app : desktop_.workspace().runningApplications()) {
-      const auto bundleID = app->bundleIdentifier();
-      if (!bundleID || app->isTerminated()) continue;
-      const auto frame = desktop_.dockItemFrame(*bundleID);
-      if (!frame || !frame->contains(pointer)) continue;
-      if (app->isActive()) return;
-      r_.respond("Dock: activates " + r_.applicationName(app->processIdentifier()));
-      desktop_.activate(app->processIdentifier());
-      return;
-    }
   }
 
   static ScrollInput trackpad(double deltaY, ScrollPhase phase) {
@@ -350,36 +327,19 @@ class ScenarioRunner::StepPlayer {
   }
 
   double primaryHeight() { return desktop_.displays().front().frame.size.height; }
-  void settle() { r_.runtime_.runUntilIdle(); }
 
   // --- What the step names, as the desktop has it now ---
-  Pid livePid(Pid scenarioPid) {
-    const auto pid = r_.ids_.pids.desktopId(scenarioPid);
-    const auto process = pid ? desktop_.process(*pid) : std::nullopt;
-    if (!process || process->terminated) {
-      throw Skipped{"application " + std::to_string(scenarioPid) + " is no longer running"};
-    }
-    return *pid;
+  Pid requireRunning(Pid pid) {
+    const auto process = desktop_.process(pid);
+    if (!process || process->terminated) throw Skipped{"application " + std::to_string(pid) + " is no longer running"};
+    return pid;
   }
-  WindowNumber liveWindow(WindowNumber scenarioNumber) {
-    const auto number = r_.ids_.windows.desktopId(scenarioNumber);
-    if (!number || !desktop_.window(*number)) {
-      throw Skipped{"window " + std::to_string(scenarioNumber) + " no longer exists"};
-    }
-    return *number;
+  WindowNumber requireWindow(WindowNumber number) {
+    if (!desktop_.window(number)) throw Skipped{"window " + std::to_string(number) + " no longer exists"};
+    return number;
   }
-  SpaceID desktopSpace(SpaceID scenarioSpace) {
-    const auto space = r_.ids_.spaces.desktopId(scenarioSpace);
-    if (!space) throw Skipped{"Space " + std::to_string(scenarioSpace) + " no longer exists"};
-    return *space;
-  }
-  std::string appName(Pid scenarioPid) {
-    const auto pid = r_.ids_.pids.desktopId(scenarioPid);
-    return pid ? r_.applicationName(*pid) : "? (" + std::to_string(scenarioPid) + ")";
-  }
-  std::string windowName(WindowNumber scenarioNumber) {
-    const auto window = desktop_.window(liveWindow(scenarioNumber));
-    return "window " + std::to_string(scenarioNumber) + " (" + window->spec.title + ")";
+  std::string windowName(WindowNumber number) {
+    return "window " + std::to_string(number) + " (" + desktop_.window(requireWindow(number))->spec.title + ")";
   }
 
   ScenarioRunner& r_;
@@ -393,6 +353,7 @@ ScenarioRunner::ScenarioRunner(Scenario scenario, Output output)
 }
 
 ScenarioRunner::~ScenarioRunner() {
+  desktop_->setAccessibilityDeliveryObserver({});
   for (const auto& [center, token] : observers_) center->removeObserver(token);
 }
 
@@ -425,18 +386,16 @@ bool ScenarioRunner::runNextStep() {
 void ScenarioRunner::build() {
   const scenario::Desktop& d = scenario_.desktop;
   desktop_ = std::make_unique<SimDesktop>(optionsFor(d));
-  platform_ = std::make_unique<ReportingPlatform>(
-      *desktop_, [this](Pid pid, const Element& element, const std::string& notification) {
+  platformScope_ = std::make_unique<ScopedPlatform>(*desktop_);
+  desktop_->setAccessibilityDeliveryObserver(
+      [this](Pid pid, const Element& element, const std::string& notification) {
         reportAccessibility(pid, element, notification);
       });
-  platformScope_ = std::make_unique<ScopedPlatform>(*platform_);
 
   for (const Display& display : d.displays) {
     const DisplayID id = display.spec.id;
-    ids_.spaces.add(display.spaces.front(), desktop_->spaces(id).front());
-    for (std::size_t i = 1; i < display.spaces.size(); ++i) ids_.spaces.add(display.spaces[i], desktop_->addSpace(id));
-    const SpaceID current = *ids_.spaces.desktopId(display.currentSpace);
-    if (current != desktop_->currentSpace(id)) desktop_->switchSpace(id, current);
+    for (std::size_t i = 1; i < display.spaces.size(); ++i) desktop_->addSpace(id, display.spaces[i]);
+    if (display.currentSpace != desktop_->currentSpace(id)) desktop_->switchSpace(id, display.currentSpace);
   }
   for (const AppSpec& app : d.installed) {
     bundles_[app.bundleID] = app;
@@ -444,16 +403,16 @@ void ScenarioRunner::build() {
   }
   for (const Application& application : d.applications) {
     bundles_[application.app.bundleID] = application.app;
-    const Pid pid = desktop_->launch(application.app);
-    ids_.pids.add(application.pid, pid);
-    for (const Window& window : application.windows) openWindow(pid, window);
+    AppSpec app = application.app;
+    app.pid = application.pid;
+    desktop_->launch(app);
+    for (const Window& window : application.windows) openWindow(application.pid, window);
     if (application.badge) desktop_->setDockBadge(application.app.bundleID, application.badge);
   }
   // Hidden and active last, so that opening windows does not undo them.
   for (const Application& application : d.applications) {
-    const Pid pid = *ids_.pids.desktopId(application.pid);
-    if (application.hidden) desktop_->hide(pid);
-    if (application.active) desktop_->activate(pid);
+    if (application.hidden) desktop_->hide(application.pid);
+    if (application.active) desktop_->activate(application.pid);
   }
   desktop_->setDockPersistentItems(d.dockItems);
   applyStageManager(d.stageManager);
@@ -464,51 +423,41 @@ void ScenarioRunner::build() {
 
 void ScenarioRunner::openWindow(Pid owner, const scenario::Window& window) {
   WindowSpec spec = window.spec;
-  if (spec.spaces) {
-    for (SpaceID& space : *spec.spaces) space = *ids_.spaces.desktopId(space);
-  }
-  ids_.windows.add(window.number, desktop_->openWindow(owner, spec));
+  spec.number = window.number;
+  desktop_->openWindow(owner, spec);
 }
 
 void ScenarioRunner::applyStageManager(const scenario::StageManager& stageManager) {
   std::vector<StageGroup> groups;
-  for (const auto& windows : stageManager.groups) {
-    StageGroup group;
-    for (WindowNumber window : windows) {
-      if (auto number = ids_.windows.desktopId(window)) group.windows.push_back(*number);
-    }
-    groups.push_back(group);
-  }
+  for (const auto& windows : stageManager.groups) groups.push_back(StageGroup{windows});
   desktop_->setStageManagerGroups(groups);
   desktop_->setStageManagerEnabled(stageManager.enabled);
   desktop_->applicationPreferencesSim().set("com.apple.WindowManager", "GloballyEnabled", stageManager.enabled);
 }
 
 void ScenarioRunner::applyFault(const scenario::Fault& fault) {
-  const auto pid = [this](Pid scenarioPid) { return ids_.pids.desktopId(scenarioPid).value_or(scenarioPid); };
-  const auto window = [this](WindowNumber number) { return ids_.windows.desktopId(number).value_or(number); };
   std::visit(
       [&](const auto& f) {
         using F = std::decay_t<decltype(f)>;
         if constexpr (std::is_same_v<F, Hang>) {
           std::optional<runtime::Duration> until;
           if (f.forSeconds) until = runtime_.now() + runtime::seconds(*f.forSeconds);
-          desktop_->hang(pid(f.pid), until);
+          desktop_->hang(f.pid, until);
         } else if constexpr (std::is_same_v<F, Unhang>) {
-          desktop_->unhang(pid(f.pid));
+          desktop_->unhang(f.pid);
         } else if constexpr (std::is_same_v<F, QuitAfterCalls>) {
-          desktop_->quitAfterCalls(pid(f.pid), f.calls);
+          desktop_->quitAfterCalls(f.pid, f.calls);
         } else if constexpr (std::is_same_v<F, DestroyWindowAfterReads>) {
-          desktop_->destroyWindowAfterReads(window(f.window), f.reads);
+          desktop_->destroyWindowAfterReads(f.window, f.reads);
         } else if constexpr (std::is_same_v<F, PrivateCallSwitch>) {
           desktop_->setPrivateCallMissing(f.call, f.missing);
         } else if constexpr (std::is_same_v<F, ObserverCreationSwitch>) {
-          desktop_->setObserverCreationFails(f.pid ? std::optional<Pid>(pid(*f.pid)) : std::nullopt, f.fails);
+          desktop_->setObserverCreationFails(f.pid, f.fails);
         } else if constexpr (std::is_same_v<F, CaptureSwitch>) {
           if (f.window) {
-            desktop_->setWindowCaptureFault(window(*f.window), f.fault);
+            desktop_->setWindowCaptureFault(*f.window, f.fault);
           } else if (f.pid) {
-            desktop_->setProcessCaptureFault(pid(*f.pid), f.fault);
+            desktop_->setProcessCaptureFault(*f.pid, f.fault);
           } else {
             desktop_->setGlobalCaptureFault(f.fault);
           }
@@ -530,9 +479,7 @@ void ScenarioRunner::observeNotifications() {
       auto entry = n.userInfo.find(notification::kApplicationKey);
       if (entry != n.userInfo.end()) {
         if (const auto* app = std::any_cast<RunningApplicationPtr>(&entry->second); app != nullptr && *app) {
-          const Pid pid = (*app)->processIdentifier();
-          if (launchingAs_ && !ids_.pids.isScenarioOwned(pid)) ids_.pids.add(*launchingAs_, pid);
-          line += " " + applicationName(pid);
+          line += " " + applicationName((*app)->processIdentifier());
         }
       }
       respond(line);
@@ -550,8 +497,7 @@ void ScenarioRunner::reportAccessibility(Pid pid, const Element& element, const 
     subject = "a window of " + subject;
     for (const WindowState& window : desktop_->windows()) {
       if (window.owner == pid && window.spec.elementNumber == key->id) {
-        subject = "window " + std::to_string(ids_.windows.scenarioId(window.number)) + " (" + window.spec.title +
-                  ") of " + applicationName(pid);
+        subject = "window " + std::to_string(window.number) + " (" + window.spec.title + ") of " + applicationName(pid);
         break;
       }
     }
@@ -559,10 +505,9 @@ void ScenarioRunner::reportAccessibility(Pid pid, const Element& element, const 
   respond("accessibility: " + notification + " " + subject);
 }
 
-std::string ScenarioRunner::applicationName(Pid desktopPid) {
-  const auto process = desktop_->process(desktopPid);
-  return (process ? process->app.name : std::string("?")) + " (" + std::to_string(ids_.pids.scenarioId(desktopPid)) +
-         ")";
+std::string ScenarioRunner::applicationName(Pid pid) {
+  const auto process = desktop_->process(pid);
+  return (process ? process->app.name : std::string("?")) + " (" + std::to_string(pid) + ")";
 }
 
 void ScenarioRunner::say(const std::string& text) {

@@ -94,7 +94,7 @@ TEST_F(ScenarioRunnerTest, AStepWhoseWindowIsGoneIsReportedAndSkipped) {
       {"hide": 502}])"));
   // Something outside the scenario (the engine, say) closes the window first.
   runner.onBeforeStep = [&](std::size_t index, const scenario::Step&) {
-    if (index == 0) runner.desktop().closeWindow(*runner.ids().windows.desktopId(101));
+    if (index == 0) runner.desktop().closeWindow(101);
   };
   EXPECT_FALSE(runner.run());
   EXPECT_THAT(lines,
@@ -106,7 +106,7 @@ TEST_F(ScenarioRunnerTest, AChangeTheDesktopRefusesIsReportedAndTheRunGoesOn) {
   ScenarioRunner& runner = start(twoApplications(R"([{"fault": {"hang": {"pid": 502}}}, "wake"])"));
   // Mail quits behind the scenario's back, so the desktop has nobody to hang.
   runner.onBeforeStep = [&](std::size_t index, const scenario::Step&) {
-    if (index == 0) runner.desktop().terminate(*runner.ids().pids.desktopId(502));
+    if (index == 0) runner.desktop().terminate(502);
   };
   EXPECT_FALSE(runner.run());
   EXPECT_THAT(lines, ElementsAre("  workspace: NSWorkspaceDidTerminateApplicationNotification Mail (502)",
@@ -114,7 +114,7 @@ TEST_F(ScenarioRunnerTest, AChangeTheDesktopRefusesIsReportedAndTheRunGoesOn) {
                                  "t=0.000s wake", "  workspace: NSWorkspaceDidWakeNotification"));
 }
 
-TEST_F(ScenarioRunnerTest, LaunchedApplicationsAreNamedByTheScenarioPidFromTheirFirstNotification) {
+TEST_F(ScenarioRunnerTest, TheDesktopRunsUnderTheScenariosIdentifiers) {
   ScenarioRunner& runner = start(R"({
       "desktop": {"system": {"finder": false}, "installed": [{"bundleId": "com.example.calendar", "name": "Calendar"}]},
       "timeline": [
@@ -127,10 +127,10 @@ TEST_F(ScenarioRunnerTest, LaunchedApplicationsAreNamedByTheScenarioPidFromTheir
                                  "  workspace: NSWorkspaceDidLaunchApplicationNotification Calendar (700)",
                                  "t=0.000s open window 9 (March) of Calendar (700)", "t=0.000s applications",
                                  "  app 700 Calendar (com.example.calendar) regular"));
-  EXPECT_TRUE(runner.desktop().window(*runner.ids().windows.desktopId(9)));
+  EXPECT_EQ(runner.desktop().window(9)->owner, 700);
 }
 
-TEST_F(ScenarioRunnerTest, PointerAndClicksReachTheClientsMonitorsAndTheDockActivatesTheClickedApplication) {
+TEST_F(ScenarioRunnerTest, PointerAndClicksReachTheClientsMonitorsBeforeTheDockActivatesTheClickedApplication) {
   ScenarioRunner& runner = start(twoApplications(R"([
       {"pointer": {"dockItem": "com.example.mail"}},
       {"click": {"modifiers": ["option"]}}])"));
@@ -142,6 +142,8 @@ TEST_F(ScenarioRunnerTest, PointerAndClicksReachTheClientsMonitorsAndTheDockActi
         seen.push_back(e.type);
         if (e.type == EventType::leftMouseDown) {
           EXPECT_EQ(e.modifierFlags, modifier::kOption);
+          const bool active = runner.desktop().process(502)->active;
+          lines.push_back(std::string("client sees the press, Mail ") + (active ? "active" : "inactive"));
         }
       });
   runner.onAfterStep = [&](std::size_t index, const scenario::Step&) { stepsAfter.push_back(index); };
@@ -150,7 +152,7 @@ TEST_F(ScenarioRunnerTest, PointerAndClicksReachTheClientsMonitorsAndTheDockActi
   const Rect item = *runner.desktop().dockItemFrame("com.example.mail");
   const std::string centre = "(" + formatNumber(item.midX()) + ", " + formatNumber(item.midY()) + ")";
   EXPECT_THAT(lines, ElementsAre("t=0.000s pointer to the Dock item of Mail " + centre, "t=0.000s click left ⌥",
-                                 "  Dock: activates Mail (502)",
+                                 "client sees the press, Mail inactive",
                                  "  workspace: NSWorkspaceDidDeactivateApplicationNotification Notes (501)",
                                  "  workspace: NSWorkspaceDidActivateApplicationNotification Mail (502)"));
   EXPECT_THAT(seen, ElementsAre(EventType::mouseMoved, EventType::leftMouseDown));
@@ -158,12 +160,62 @@ TEST_F(ScenarioRunnerTest, PointerAndClicksReachTheClientsMonitorsAndTheDockActi
   platform::current().events().removeMonitor(token);
 }
 
+TEST_F(ScenarioRunnerTest, AClickOnAnInstalledApplicationsDockItemLaunchesItUnderThePidItKeepsUntilTheDockQuits) {
+  ScenarioRunner& runner = start(R"({"desktop": {
+      "system": {"finder": false},
+      "dock": {"items": [{"app": "com.example.calendar"}]},
+      "installed": [{"bundleId": "com.example.calendar", "name": "Calendar", "pid": 504}],
+      "applications": [{"pid": 501, "bundleId": "com.example.notes", "name": "Notes", "active": true}]},
+    "timeline": [
+      {"pointer": {"dockItem": "com.example.calendar"}}, "click",
+      {"terminate": 301},
+      {"activate": 501}, "click",
+      {"print": "applications"}]})");
+  EXPECT_TRUE(runner.run());
+  const Rect item = *runner.desktop().dockItemFrame("com.example.calendar");
+  const std::string centre = "(" + formatNumber(item.midX()) + ", " + formatNumber(item.midY()) + ")";
+  EXPECT_THAT(lines, ElementsAre("t=0.000s pointer to the Dock item of Calendar " + centre, "t=0.000s click left",
+                                 "  workspace: NSWorkspaceWillLaunchApplicationNotification Calendar (504)",
+                                 "  workspace: NSWorkspaceDidLaunchApplicationNotification Calendar (504)",
+                                 "  workspace: NSWorkspaceDidDeactivateApplicationNotification Notes (501)",
+                                 "  workspace: NSWorkspaceDidActivateApplicationNotification Calendar (504)",
+                                 "t=0.000s terminate Dock (301)",
+                                 "  workspace: NSWorkspaceDidTerminateApplicationNotification Dock (301)",
+                                 "t=0.000s activate Notes (501)",
+                                 "  workspace: NSWorkspaceDidDeactivateApplicationNotification Calendar (504)",
+                                 "  workspace: NSWorkspaceDidActivateApplicationNotification Notes (501)",
+                                 "t=0.000s click left", "t=0.000s applications",
+                                 "  app 501 Notes (com.example.notes) regular active",
+                                 "  app 504 Calendar (com.example.calendar) regular"));
+}
+
+// Without the Finder, pid 302 is free: the Dock's launch takes it before the scenario's step asks for it.
+TEST_F(ScenarioRunnerTest, AnIdentifierTheDesktopGaveOutItselfIsRefusedToALaterStep) {
+  ScenarioRunner& runner = start(R"({"desktop": {
+      "system": {"finder": false},
+      "dock": {"items": [{"app": "com.example.calendar"}]},
+      "installed": [{"bundleId": "com.example.calendar", "name": "Calendar"},
+                    {"bundleId": "com.example.mail", "name": "Mail"}]},
+    "timeline": [
+      {"pointer": {"dockItem": "com.example.calendar"}}, "click",
+      {"launch": {"bundleId": "com.example.mail", "pid": 302}},
+      {"print": "applications"}]})");
+  EXPECT_FALSE(runner.run());
+  EXPECT_THAT(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              ElementsAre("  workspace: NSWorkspaceWillLaunchApplicationNotification Calendar (302)",
+                          "  workspace: NSWorkspaceDidLaunchApplicationNotification Calendar (302)",
+                          "  workspace: NSWorkspaceDidActivateApplicationNotification Calendar (302)",
+                          "t=0.000s launch Mail (com.example.mail) as pid 302",
+                          "  refused: pid 302 is already taken by Calendar", "t=0.000s applications",
+                          "  app 302 Calendar (com.example.calendar) regular active"));
+}
+
 TEST_F(ScenarioRunnerTest, AccessibilityNotificationsReachingTheClientsObserversAreReported) {
   ScenarioRunner& runner = start(twoApplications(R"([
       {"window": {"action": "minimize", "number": 101}},
       {"window": {"action": "minimize", "number": 201}}])"));
   Accessibility& ax = platform::current().accessibility();
-  const Pid notes = *runner.ids().pids.desktopId(501);
+  const Pid notes = 501;
   auto observer = ax.createObserver(
       notes, [&](Pid, const Element&, const std::string& name, void*) { lines.push_back("client got " + name); });
   ASSERT_TRUE(observer.ok());

@@ -3,22 +3,21 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/scenario/id_table.h"
 #include "platform/sim/scenario/scenario.h"
 #include "platform/sim/sim_desktop.h"
 
 namespace lumora::platform::sim {
 
 // The state of the desktop as the scenario runner prints it, one line per display, application or
-// window, in the scenario's identifiers (format: docs/scenarios.md, "Snapshots").
+// window (format: docs/scenarios.md, "Snapshots").
 //
 //   display 1 (0, 0, 1440, 900) Spaces 1*, 2
 //   app 501 Notes (com.example.notes) regular active
 //   window 101 of 501 "Editor — Notes" (100, 100, 800, 600) Space 1: onscreen, main
-std::vector<std::string> snapshotLines(SimDesktop& desktop, const ScenarioIds& ids, scenario::Print::What what);
+std::vector<std::string> snapshotLines(SimDesktop& desktop, scenario::Print::What what);
 
-std::string describeDisplay(SimDesktop& desktop, const ScenarioIds& ids, const DisplaySpec& display);
-std::string describeApplication(const ProcessState& process, const ScenarioIds& ids);
-std::string describeWindow(const WindowState& window, const ScenarioIds& ids);
+std::string describeDisplay(SimDesktop& desktop, const DisplaySpec& display);
+std::string describeApplication(const ProcessState& process);
+std::string describeWindow(const WindowState& window);
 
 }  // namespace lumora::platform::sim

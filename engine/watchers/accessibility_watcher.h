@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "engine/model/identifiers.h"
+#include "engine/watchers/accessibility_event.h"
+#include "engine/watchers/observer_work_queue.h"
+#include "platform/accessibility.h"
+#include "platform/element.h"
+#include "runtime/clock.h"
+#include "runtime/subject.h"
+
+namespace vitrail {
+
+// Observes one process's window notifications through an accessibility observer registered on
+// the application element, and publishes them as AccessibilityEvent values.
+//
+// Each kind of notification of the process is coalesced over kCoalescingDelay on the shared
+// "com.vitrail.axObserverWork" queue: of a run of notifications of one kind less than that apart
+// only the last is published, with its element, kCoalescingDelay after it. Events are sent from
+// that queue. Notifications reach the watcher only while the main run loop runs.
+//
+// Owned through a shared_ptr: the observer callback and the coalescing work hold it weakly, so a
+// watcher that is gone publishes nothing. Stopping, starting and resetting may come from any
+// thread.
+class AccessibilityWatcher : public std::enable_shared_from_this<AccessibilityWatcher> {
+ public:
+  static constexpr lumora::runtime::Duration kCoalescingDelay = lumora::runtime::seconds(0.1);
+
+  // A watcher that has started watching `pid`; null when the process cannot be observed.
+  static std::shared_ptr<AccessibilityWatcher> create(Pid pid);
+
+  // Stops watching.
+  ~AccessibilityWatcher();
+  AccessibilityWatcher(const AccessibilityWatcher&) = delete;
+  AccessibilityWatcher& operator=(const AccessibilityWatcher&) = delete;
+
+  Pid targetPID() const { return targetPID_; }
+  lumora::runtime::Subject<AccessibilityEvent>& events() { return eventSubject_; }
+
+  // Unregisters the notifications and drops the observer; notifications of this process still
+  // being coalesced are dropped. Does nothing when not watching.
+  void stopWatching();
+  // Stops, then starts with a new observer; false when that cannot be created (the watcher then
+  // stays stopped).
+  bool reset();
+
+ private:
+  explicit AccessibilityWatcher(Pid pid);
+
+  // Both with lifecycleMutex_ held.
+  bool start();
+  void stop();
+
+  const Pid targetPID_;
+  lumora::runtime::Subject<AccessibilityEvent> eventSubject_;
+  // Serialises starting and stopping, so that a concurrent reset and stop leave one observer or
+  // none, never two.
+  std::mutex lifecycleMutex_;
+  std::shared_ptr<lumora::platform::AXObserver> observer_;
+  const lumora::platform::Element appElement_;
+  const std::shared_ptr<ObserverWorkQueue> workQueue_;
+};
+
+}  // namespace vitrail

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+#include "engine/model/identifiers.h"
+#include "engine/watchers/accessibility_event.h"
+#include "engine/watchers/accessibility_watcher.h"
+#include "runtime/subject.h"
+#include "runtime/subscription.h"
+
+namespace vitrail {
+
+// One accessibility watcher per watched process, with the events of all of them merged into one
+// stream of (process, event) pairs. The pairs are sent synchronously from the watchers' work
+// queue, one at a time. Thread-safe.
+class AccessibilityWatcherManager {
+ public:
+  using Event = std::pair<Pid, AccessibilityEvent>;
+
+  AccessibilityWatcherManager();
+  // Stops every watcher.
+  ~AccessibilityWatcherManager();
+  AccessibilityWatcherManager(const AccessibilityWatcherManager&) = delete;
+  AccessibilityWatcherManager& operator=(const AccessibilityWatcherManager&) = delete;
+
+  lumora::runtime::Subject<Event>& events() { return *eventSubject_; }
+
+  // True when the process is watched, now or already; false when it cannot be observed.
+  bool watch(Pid pid);
+  void unwatch(Pid pid);
+  void unwatchAll();
+  // Gives every watcher a new observer; a watcher whose observer cannot be made again is dropped.
+  void resetAll();
+  bool isWatching(Pid pid) const;
+
+ private:
+  // Cancels pid's subscription, forgets its watcher and stops it. With mutex_ held.
+  void removeLocked(Pid pid);
+
+  std::unordered_map<Pid, std::shared_ptr<AccessibilityWatcher>> watchers_;
+  std::unordered_map<Pid, lumora::runtime::Subscription> subscriptions_;
+  // Shared so that a delivery in flight on the work queue can tell that the manager is gone.
+  std::shared_ptr<lumora::runtime::Subject<Event>> eventSubject_;
+  mutable std::mutex mutex_;
+};
+
+}  // namespace vitrail
