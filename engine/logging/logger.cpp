@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cstdio>
 
+#include "runtime/shared_snapshot.h"
+
 namespace vitrail {
 namespace {
 
 constinit std::atomic<bool> gEnabled{false};
-constinit std::atomic<std::shared_ptr<const Logger::Handler>> gHandler;
+constinit lumora::runtime::SharedSnapshot<Logger::Handler> gHandler;
 
 constexpr std::array<std::string_view, 4> kLabels{"DEBUG", "INFO", "WARN", "ERROR"};
 

@@ -16,6 +16,7 @@
 #include "platform/element.h"
 #include "platform/image.h"
 #include "platform/workspace.h"
+#include "runtime/shared_snapshot.h"
 #include "runtime/task.h"
 
 namespace vitrail {
@@ -100,7 +101,7 @@ class WindowRepository final {
   std::atomic<double> previewCacheDuration_{defaultPreviewCacheDuration};
   std::unordered_map<Pid, CapturedWindowSet> entries_;
   mutable std::mutex cacheLock_;
-  std::atomic<std::shared_ptr<const std::unordered_set<Pid>>> ignoredPIDs_{
+  lumora::runtime::SharedSnapshot<std::unordered_set<Pid>> ignoredPIDs_{
       std::make_shared<const std::unordered_set<Pid>>()};
   std::unordered_map<Pid, std::unordered_set<WindowID>> suppressedWindowIDs_;
 };
