@@ -95,6 +95,8 @@ class TaskHandle {
   bool isCancelled() const { return state_ && state_->stopToken().stop_requested(); }
   bool isFinished() const { return state_ && state_->isFinished(); }
   explicit operator bool() const { return state_ != nullptr; }
+  // The same task.
+  friend bool operator==(const TaskHandle&, const TaskHandle&) = default;
 
   // co_await handle.value(): the task's value once it finishes, or its exception.
   // CancellationError when it can never finish because its runtime shut down.

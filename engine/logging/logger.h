@@ -20,8 +20,8 @@ namespace vitrail {
 // lines from different threads never interleave. A syslog or journal backend would file entries
 // under `subsystem` / `category`.
 //
-// Both settings are read on every call from any thread without a lock (an atomic flag and an
-// atomically swapped handler); clients set them before they start the engine.
+// Both settings are read on every call from any thread (an atomic flag and a handler snapshot
+// replaced whole); clients set them before they start the engine.
 class Logger {
  public:
   enum class Level { debug, info, warning, error };

@@ -1,0 +1,295 @@
+#include "engine/tracker/window_tracker.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "engine/accessibility/ax_element.h"
+#include "engine/actions/window_actions.h"
+#include "engine/capture/screenshot_service.h"
+#include "engine/logging/logger.h"
+#include "engine/model/errors.h"
+#include "engine/tracker/tracker_text.h"
+#include "platform/platform.h"
+#include "runtime/runtime.h"
+#include "runtime/task_context.h"
+
+namespace vitrail {
+
+namespace runtime = lumora::runtime;
+namespace platform = lumora::platform;
+
+std::shared_ptr<WindowTracker> WindowTracker::create() { return std::shared_ptr<WindowTracker>(new WindowTracker()); }
+
+WindowTracker::WindowTracker()
+    : repository_(std::make_shared<WindowRepository>()),
+      axQueue_(runtime::current().makeSerialQueue(kAXQueueLabel)),
+      debounce_(axQueue_) {
+  repository_->setPreviewCacheDuration(kPreviewCacheDuration);
+}
+
+WindowTracker::~WindowTracker() { stopTracking(); }
+
+void WindowTracker::setHeadless(bool headless) { headless_.store(headless, std::memory_order_relaxed); }
+
+WindowDiscovery WindowTracker::discovery() const {
+  return WindowDiscovery{repository_, ScreenshotService{headless()}, enumerator_};
+}
+
+void WindowTracker::spawnOnPool(runtime::Task<void> task) { runtime::spawn(runtime::current().pool(), std::move(task)); }
+
+void WindowTracker::startTracking() {
+  if (isTracking_.exchange(true, std::memory_order_acq_rel)) return;
+  Logger::info("Starting window tracking");
+  AXElement::systemWide().setMessagingTimeout(kAXMessagingTimeout);
+
+  const std::weak_ptr<WindowTracker> weakSelf = weak_from_this();
+  runtime::Subscription processEvents = processWatcher_.events().subscribe([weakSelf](const ProcessEvent& event) {
+    // Each event is handled on its own, off the main thread.
+    runtime::current().pool().post([weakSelf, event] {
+      if (auto self = weakSelf.lock()) self->handleProcessEvent(event);
+    });
+  });
+
+  auto manager = std::make_shared<AccessibilityWatcherManager>();
+  runtime::Subscription accessibilityEvents = manager->events().subscribe(
+      [weakSelf](const AccessibilityWatcherManager::Event& event) {
+        if (auto self = weakSelf.lock()) self->handleAccessibilityEvent(event.first, event.second);
+      },
+      axQueue_.get());
+  {
+    std::lock_guard lock(lifecycleMutex_);
+    watcherManager_ = manager;
+    subscriptions_.push_back(std::move(processEvents));
+    subscriptions_.push_back(std::move(accessibilityEvents));
+  }
+
+  const auto applications = processWatcher_.runningApplications();
+  Logger::debug("Found running applications", "count=" + std::to_string(applications.size()));
+  for (const auto& application : applications) {
+    const Pid pid = application->processIdentifier();
+    repository_->registerPID(pid);
+    manager->watch(pid);
+  }
+
+  watchNotificationCenter();
+  registerWakeObserver();
+  spawnOnPool(fullScanOperation(weakSelf));
+}
+
+void WindowTracker::stopTracking() {
+  if (!isTracking_.exchange(false, std::memory_order_acq_rel)) return;
+  Logger::info("Stopping window tracking");
+
+  cancelWakeRecovery();
+  setWakeCooldownUntil(std::nullopt);
+  std::vector<runtime::Subscription> subscriptions;
+  std::shared_ptr<AccessibilityWatcherManager> manager;
+  std::shared_ptr<AccessibilityWatcher> notificationCenterWatcher;
+  {
+    std::lock_guard lock(lifecycleMutex_);
+    subscriptions.swap(subscriptions_);
+    manager = std::exchange(watcherManager_, nullptr);
+    notificationCenterWatcher = std::exchange(notificationCenterWatcher_, nullptr);
+  }
+  subscriptions.clear();
+  if (manager) manager->unwatchAll();
+  if (notificationCenterWatcher) notificationCenterWatcher->stopWatching();
+  removeWakeObserver();
+  debounce_.cancelAll();
+  destroyBursts_.clear();
+}
+
+std::shared_ptr<AccessibilityWatcherManager> WindowTracker::watcherManager() const {
+  std::lock_guard lock(lifecycleMutex_);
+  return watcherManager_;
+}
+
+bool WindowTracker::isWatching(Pid pid) const {
+  const auto manager = watcherManager();
+  return manager && manager->isWatching(pid);
+}
+
+bool WindowTracker::isWatchingNotificationCenter() const {
+  std::lock_guard lock(lifecycleMutex_);
+  return notificationCenterWatcher_ != nullptr;
+}
+
+// Tracking one application.
+
+runtime::Task<std::vector<CapturedWindow>> WindowTracker::trackApplication(platform::RunningApplicationPtr application) {
+  const Pid pid = application->processIdentifier();
+  if (repository_->ignoredPIDs().contains(pid)) co_return std::vector<CapturedWindow>();
+  if (application->activationPolicy() != platform::ActivationPolicy::regular) {
+    if (!repository_->readCache(pid).empty()) {
+      Logger::debug("App no longer .regular, purging", applicationDetails(*application));
+      purge(pid);
+    }
+    co_return std::vector<CapturedWindow>();
+  }
+
+  runtime::TaskHandle<std::vector<CapturedWindow>> pass;
+  {
+    std::lock_guard lock(inFlightTracksMutex_);
+    auto& slot = inFlightTracks_[pid];
+    slot.cancel();
+    pass = runtime::spawn(runtime::current().pool(), trackingPass(shared_from_this(), application));
+    slot = pass;
+  }
+  std::vector<CapturedWindow> windows = co_await pass.value();
+  {
+    std::lock_guard lock(inFlightTracksMutex_);
+    // A newer pass may have taken the slot meanwhile.
+    if (auto found = inFlightTracks_.find(pid); found != inFlightTracks_.end() && found->second == pass) {
+      inFlightTracks_.erase(found);
+    }
+  }
+  co_return windows;
+}
+
+runtime::Task<std::vector<CapturedWindow>> WindowTracker::trackingPass(std::shared_ptr<WindowTracker> self,
+                                                                       platform::RunningApplicationPtr application) {
+  Logger::debug("Tracking application", applicationDetails(*application));
+  std::vector<CapturedWindow> windows;
+  try {
+    windows = co_await self->discovery().discoverWindows(application);
+  } catch (const runtime::CancellationError&) {
+    co_return std::vector<CapturedWindow>();
+  }
+  // A newer pass for the process started meanwhile: its result is the one that counts.
+  if (runtime::isCancelled()) co_return std::vector<CapturedWindow>();
+
+  const Pid pid = application->processIdentifier();
+  self->publishChanges(self->repository_->store(pid, CapturedWindowSet(windows.begin(), windows.end())));
+  Logger::info("Application tracked",
+               applicationIdentity(*application) + ", windows=" + std::to_string(windows.size()));
+  co_return windows;
+}
+
+runtime::Task<void> WindowTracker::performFullScan() {
+  Logger::info("Performing full window scan");
+  const runtime::Duration start = runtime::current().clock().continuousNow();
+  const auto applications = processWatcher_.runningApplications();
+
+  std::vector<Pid> scanned;
+  for (const auto& application : applications) {
+    co_await trackApplication(application);
+    const Pid pid = application->processIdentifier();
+    if (std::find(scanned.begin(), scanned.end(), pid) == scanned.end()) scanned.push_back(pid);
+  }
+  // Windows that closed unnoticed leave silently.
+  for (const Pid pid : scanned) {
+    repository_->purify(pid, [this](const platform::Element& element) {
+      return enumerator_.isValidElement(AXElement(element), false, false);
+    });
+  }
+
+  const double elapsedMs =
+      std::chrono::duration<double, std::milli>(runtime::current().clock().continuousNow() - start).count();
+  char duration[32];
+  std::snprintf(duration, sizeof duration, "%.1f", elapsedMs);
+  Logger::info("Full scan complete",
+               std::string("duration=") + duration + "ms, apps=" + std::to_string(applications.size()));
+}
+
+runtime::Task<void> WindowTracker::fullScanOperation(std::weak_ptr<WindowTracker> weakSelf) {
+  if (auto self = weakSelf.lock()) co_await self->performFullScan();
+}
+
+runtime::Task<void> WindowTracker::trackOperation(std::weak_ptr<WindowTracker> weakSelf,
+                                                  platform::RunningApplicationPtr application) {
+  if (auto self = weakSelf.lock()) co_await self->trackApplication(std::move(application));
+}
+
+// Process events.
+
+void WindowTracker::handleProcessEvent(const ProcessEvent& event) {
+  switch (event.kind) {
+    case ProcessEvent::Kind::applicationLaunched:
+      repository_->registerPID(event.pid);
+      if (const auto manager = watcherManager()) manager->watch(event.pid);
+      debounceTrack(event.application);
+      break;
+    case ProcessEvent::Kind::applicationTerminated:
+      if (const auto manager = watcherManager()) manager->unwatch(event.pid);
+      destroyBursts_.forget(event.pid);
+      purge(event.pid);
+      break;
+    case ProcessEvent::Kind::applicationActivated:
+      debounceTrack(event.application);
+      break;
+    case ProcessEvent::Kind::spaceChanged: {
+      std::weak_ptr<WindowTracker> weakSelf = weak_from_this();
+      debounce("space-change", kDebounceInterval, [weakSelf] { return fullScanOperation(weakSelf); });
+      break;
+    }
+    case ProcessEvent::Kind::applicationWillLaunch:
+    case ProcessEvent::Kind::applicationDeactivated:
+      break;
+  }
+}
+
+void WindowTracker::debounceTrack(platform::RunningApplicationPtr application) {
+  const Pid pid = application->processIdentifier();
+  std::weak_ptr<WindowTracker> weakSelf = weak_from_this();
+  debounce(processKey("refresh-", pid), kDebounceInterval,
+           [weakSelf, application] { return trackOperation(weakSelf, application); });
+}
+
+void WindowTracker::debounce(std::string key, runtime::Duration interval, KeyedDebounce::Operation operation) {
+  debounce_.debounce(std::move(key), interval, std::move(operation));
+}
+
+// The store's changes, published.
+
+void WindowTracker::publishChanges(const ChangeReport& report) {
+  for (const CapturedWindow& window : report.added) publish(WindowEvent::windowAppeared(window));
+  for (const WindowID id : report.removed) publish(WindowEvent::windowDisappeared(id));
+  for (const CapturedWindow& window : report.modified) publish(WindowEvent::windowChanged(window));
+}
+
+void WindowTracker::purge(Pid pid) {
+  const std::vector<CapturedWindow> old = repository_->readCache(pid);
+  repository_->removeAll(pid);
+  for (const CapturedWindow& window : old) publish(WindowEvent::windowDisappeared(window.id()));
+}
+
+// Previews and closing.
+
+platform::Image WindowTracker::captureAndStore(WindowID windowID) {
+  platform::Image image;
+  try {
+    image = ScreenshotService{headless()}.captureWindow(windowID);
+  } catch (const ScreenshotErrorException&) {
+    return nullptr;
+  }
+  if (!image) return nullptr;
+  repository_->storePreview(image, windowID);
+  publish(WindowEvent::previewCaptured(windowID, image));
+  return image;
+}
+
+runtime::Task<std::vector<CapturedWindow>> WindowTracker::cachedWindowsRefreshingPreviews(Pid pid) {
+  const std::unordered_set<WindowID> fresh = repository_->windowIDsWithFreshPreviews(pid);
+  for (const CapturedWindow& window : repository_->readCache(pid)) {
+    if (!fresh.contains(window.id())) captureAndStore(window.id());
+  }
+  co_return repository_->readCache(pid);
+}
+
+runtime::Task<void> WindowTracker::refreshPreviews(Pid pid) { co_await cachedWindowsRefreshingPreviews(pid); }
+
+runtime::Task<void> WindowTracker::refreshApplication(platform::RunningApplicationPtr application) {
+  co_await refreshPreviews(application->processIdentifier());
+}
+
+runtime::Task<platform::Image> WindowTracker::capturePreview(WindowID windowID) { co_return captureAndStore(windowID); }
+
+runtime::Task<void> WindowTracker::closeWindow(CapturedWindow window) {
+  co_await actions::close(window);
+  repository_->suppress(window.id(), window.ownerPID());
+  publish(WindowEvent::windowDisappeared(window.id()));
+}
+
+std::vector<CapturedWindow> WindowTracker::cachedWindows(Pid pid) const { return repository_->readCache(pid); }
+
+}  // namespace vitrail
