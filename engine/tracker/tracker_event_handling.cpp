@@ -107,7 +107,8 @@ runtime::Task<void> WindowTracker::discoverNewOperation(std::weak_ptr<WindowTrac
   auto self = weakSelf.lock();
   if (!self) co_return;
   const std::vector<CapturedWindow> windows = co_await self->discovery().discoverNew(application);
-  if (windows.empty()) co_return;
+  // Windows of a process that ended meanwhile would outlive its purge.
+  if (windows.empty() || application->isTerminated()) co_return;
   const Pid pid = application->processIdentifier();
   self->publishChanges(self->repository_->store(pid, CapturedWindowSet(windows.begin(), windows.end())));
   Logger::debug("New windows discovered", pidDetails(pid) + ", count=" + std::to_string(windows.size()));

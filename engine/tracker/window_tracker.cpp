@@ -155,8 +155,9 @@ runtime::Task<std::vector<CapturedWindow>> WindowTracker::trackingPass(std::shar
   } catch (const runtime::CancellationError&) {
     co_return std::vector<CapturedWindow>();
   }
-  // A newer pass for the process started meanwhile: its result is the one that counts.
-  if (runtime::isCancelled()) co_return std::vector<CapturedWindow>();
+  // A newer pass for the process started meanwhile: its result is the one that counts. A process
+  // that ended meanwhile has been purged already; storing its windows now would leave them behind.
+  if (runtime::isCancelled() || application->isTerminated()) co_return std::vector<CapturedWindow>();
 
   const Pid pid = application->processIdentifier();
   self->publishChanges(self->repository_->store(pid, CapturedWindowSet(windows.begin(), windows.end())));

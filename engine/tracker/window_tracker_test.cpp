@@ -123,6 +123,25 @@ TEST_F(WindowTrackerTest, ANewerPassDiscardsTheOlderOnesResult) {
   EXPECT_EQ(published().size(), 2U);
 }
 
+TEST_F(WindowTrackerTest, AProcessThatEndsDuringItsPassLeavesNothingBehind) {
+  const Pid editor = launchApp("Editor", {"One"});
+  start();
+  advanceBy(1);
+  desktop.setShareableContentFault(lumora::platform::sim::ShareableContentFault::delay, seconds(2));
+  const auto first = windowsOf(editor).front();
+  desktop.openWindow(editor, testing::windowSpec("Two"));
+  advanceBy(1);  // the new window's discovery waits for the capture service
+  desktop.activate(editor);
+  advanceBy(0.5);  // and so does the activation's pass
+  events.clear();
+  desktop.terminate(editor);
+  advanceBy(10);
+
+  EXPECT_THAT(storedIDs(editor), IsEmpty());
+  // The stored window disappears; the new one, whose discovery was still waiting, never appears.
+  EXPECT_THAT(published(), ElementsAre("disappeared " + std::to_string(first)));
+}
+
 TEST_F(WindowTrackerTest, AnApplicationThatIsNoLongerRegularIsPurged) {
   const Pid editor = launchApp("Editor", {"One", "Two"});
   start();

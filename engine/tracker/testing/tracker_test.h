@@ -36,6 +36,13 @@ inline std::string describeEvent(const WindowEvent& event) {
   return "?";
 }
 
+// The screen-recording answer and headless mode are process-wide; each test starts from a fresh
+// desktop's answer.
+inline void resetPermissions() {
+  ScreenRecordingAnswer::forget();
+  setHeadlessMode(false);
+}
+
 // A tracker over a fresh simulated desktop in virtual time, with the engine's log captured and
 // every published event recorded.
 class TrackerTest : public SimDesktopTest {
@@ -47,11 +54,7 @@ class TrackerTest : public SimDesktopTest {
     runtime.runUntilIdle();
     resetPermissions();
   }
-  // Both are process-wide; each test starts from a fresh desktop's answer.
-  static void resetPermissions() {
-    ScreenRecordingAnswer::forget();
-    setHeadlessMode(false);
-  }
+
 
   // A regular application with one window per title.
   Pid launchApp(const std::string& name, const std::vector<std::string>& titles = {}) {
