@@ -7,3 +7,6 @@ lumora_benchmark(engine_enumeration_bench
 lumora_benchmark(engine_discovery_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_discovery_bench.cpp
   DEPS vitrail_discovery lumora_sim)
+lumora_benchmark(engine_tracker_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_tracker_bench.cpp
+  DEPS vitrail_tracker lumora_sim)

@@ -56,7 +56,9 @@ class WindowEvent {
 
  private:
   template <class Case, class... Args>
-  explicit WindowEvent(std::in_place_type_t<Case> kind, Args&&... args) : payload_(kind, std::forward<Args>(args)...) {}
+  // Braced, so that the aggregate cases build without parenthesised aggregate initialisation.
+  explicit WindowEvent(std::in_place_type_t<Case> kind, Args&&... args)
+      : payload_(kind, Case{std::forward<Args>(args)...}) {}
 
   Payload payload_;
 };

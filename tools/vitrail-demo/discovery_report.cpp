@@ -1,4 +1,5 @@
 #include "tools/vitrail-demo/discovery_report.h"
+#include "tools/vitrail-demo/record_text.h"
 
 #include <memory>
 #include <vector>
@@ -34,18 +35,6 @@ class EngineLines {
   EngineLines& operator=(const EngineLines&) = delete;
 };
 
-std::string describeRecord(const CapturedWindow& window) {
-  std::string line = "    window " + std::to_string(window.id()) + " \"" + window.title().value_or("") + "\" " +
-                     pf::describe(window.bounds());
-  if (window.isMinimized()) line += ", minimized";
-  if (window.isFullscreen()) line += ", full screen";
-  if (window.isOwnerHidden()) line += ", application hidden";
-  if (!window.isVisible()) line += ", not on screen";
-  if (window.desktopSpace()) line += ", Space " + std::to_string(*window.desktopSpace());
-  if (window.preview()) line += ", with thumbnail";
-  return line;
-}
-
 }  // namespace
 
 void reportDiscovery(rt::VirtualRuntime& runtime, const std::function<void(const std::string&)>& out) {
@@ -62,7 +51,7 @@ void reportDiscovery(rt::VirtualRuntime& runtime, const std::function<void(const
       while (!handle.isFinished()) runtime.advanceBy(rt::seconds(0.1));
     }
     out("    accepted " + std::to_string(found.size()) + (found.size() == 1 ? " window" : " windows"));
-    for (const auto& window : found) out(describeRecord(window));
+    for (const auto& window : found) out("    " + describeRecord(window));
   }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/sim/scenario/scenario_loader.h"
 #include "platform/sim/scenario/scenario_runner.h"
 #include "tools/vitrail-demo/discovery_report.h"
+#include "tools/vitrail-demo/tracking_report.h"
 
 namespace {
 
@@ -30,10 +31,15 @@ int main(int argc, char** argv) {
   ScenarioRunner runner(std::move(*loaded.scenario), print);
   print("== what the engine discovers on the desktop as it starts");
   vitrail::demo::reportDiscovery(runner.runtime(), print);
-  print("== the session");
-  const bool allApplied = runner.run();
-  print("== what the engine discovers at the end");
-  vitrail::demo::reportDiscovery(runner.runtime(), print);
+  print("== the session, and what the engine publishes while it tracks");
+  bool allApplied = false;
+  {
+    vitrail::demo::TrackingReport tracking(runner.runtime(), print);
+    tracking.begin();
+    allApplied = runner.run();
+    print("== what the engine holds at the end");
+    tracking.summarize();
+  }
   std::cout.flush();
   if (!allApplied) std::cerr << "vitrail-demo: some steps did not apply (see the lines marked skipped)\n";
   return 0;

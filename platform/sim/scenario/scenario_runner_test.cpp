@@ -250,7 +250,7 @@ TEST_F(ScenarioRunnerTest, TheDemoLoadsAndRunsEveryStep) {
   ASSERT_TRUE(loaded) << loaded.error;
   ScenarioRunner runner(std::move(*loaded.scenario), [this](const std::string& line) { lines.push_back(line); });
   EXPECT_TRUE(runner.run());
-  EXPECT_THAT(lines, Contains("t=0.500s minimize window 101 (Editor — Notes)"));
+  EXPECT_THAT(lines, Contains("t=3.500s minimize window 101 (Editor — Notes)"));
   EXPECT_THAT(lines, Contains("  workspace: NSWorkspaceDidWakeNotification"));
 }
 

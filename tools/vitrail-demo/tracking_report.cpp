@@ -1,0 +1,78 @@
+#include "tools/vitrail-demo/tracking_report.h"
+
+#include <cstdio>
+
+#include "engine/facade/app_window_state.h"
+#include "engine/logging/logger.h"
+#include "platform/platform.h"
+#include "tools/vitrail-demo/record_text.h"
+
+namespace vitrail::demo {
+namespace {
+
+namespace rt = lumora::runtime;
+
+std::string describeEvent(const WindowEvent& event) {
+  switch (event.kind()) {
+    case WindowEvent::Kind::windowAppeared:
+      return "windowAppeared   " + describeRecord(event.as<WindowEvent::WindowAppeared>()->window);
+    case WindowEvent::Kind::windowDisappeared:
+      return "windowDisappeared window " + std::to_string(event.as<WindowEvent::WindowDisappeared>()->windowID);
+    case WindowEvent::Kind::windowChanged:
+      return "windowChanged    " + describeRecord(event.as<WindowEvent::WindowChanged>()->window);
+    case WindowEvent::Kind::previewCaptured:
+      return "previewCaptured  window " + std::to_string(event.as<WindowEvent::PreviewCaptured>()->windowID);
+    case WindowEvent::Kind::notificationBannerChanged:
+      return "notificationBannerChanged";
+  }
+  return "?";
+}
+
+// Waits for the debounces (0.3 s), the watchers' coalescing (0.1 s) and a post-wake recovery.
+constexpr rt::Duration kSettleTime = rt::seconds(20);
+
+}  // namespace
+
+TrackingReport::TrackingReport(rt::VirtualRuntime& runtime, Output out)
+    : runtime_(runtime), out_(std::move(out)), engine_(Vitrail::create()) {
+  engine_->setLogHandler([this](std::string_view label, std::string_view message, std::optional<std::string_view> details) {
+    if (label == "DEBUG") return;
+    std::string line = "[" + std::string(label) + "] " + std::string(message);
+    if (details) line += " | " + std::string(*details);
+    print(line);
+  });
+  events_ = engine_->events().subscribe([this](const WindowEvent& event) { print(describeEvent(event)); });
+}
+
+TrackingReport::~TrackingReport() {
+  engine_->endTracking();
+  runtime_.runUntilIdle();
+  engine_->setLogging(false);
+  engine_->setLogHandler({});
+}
+
+void TrackingReport::print(const std::string& text) const {
+  char time[32];
+  std::snprintf(time, sizeof time, "  %8.2f s  ", rt::toSeconds(runtime_.now()));
+  out_(time + text);
+}
+
+void TrackingReport::begin() {
+  engine_->setLogging(true);
+  engine_->beginTracking();
+  runtime_.advanceBy(rt::seconds(1));
+}
+
+void TrackingReport::summarize() {
+  runtime_.advanceBy(kSettleTime);
+  for (const auto& application : engine_->trackedApplications()) {
+    const auto state = engine_->windowState(application);
+    std::string heading = "  " + application->localizedName().value_or("?") + " (" +
+                          std::to_string(application->processIdentifier()) + ")";
+    if (const auto badge = state->badgeLabel()) heading += ", Dock badge \"" + *badge + "\"";
+    out_(heading);
+    for (const auto& window : state->windows()) out_("    " + describeRecord(window));
+  }
+}
+
+}  // namespace vitrail::demo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/facade/vitrail.h"
+#include "runtime/subscription.h"
+#include "runtime/virtual_runtime.h"
+
+namespace vitrail::demo {
+
+// Runs the engine as the application does — the facade, tracking from the start — and tells what
+// it publishes while a scenario plays: every window event with its virtual time, and the engine's
+// notable log lines (info and above).
+class TrackingReport {
+ public:
+  using Output = std::function<void(const std::string&)>;
+
+  TrackingReport(lumora::runtime::VirtualRuntime& runtime, Output out);
+  ~TrackingReport();
+  TrackingReport(const TrackingReport&) = delete;
+  TrackingReport& operator=(const TrackingReport&) = delete;
+
+  // Starts tracking and lets the first full scan finish.
+  void begin();
+  // Lets the debounced work of the last steps run, then lists what the engine holds per
+  // application, with Dock badges.
+  void summarize();
+
+ private:
+  void print(const std::string& text) const;
+
+  lumora::runtime::VirtualRuntime& runtime_;
+  Output out_;
+  std::shared_ptr<Vitrail> engine_;
+  lumora::runtime::Subscription events_;
+};
+
+}  // namespace vitrail::demo
