@@ -224,3 +224,48 @@ TEST_F(TrackerWithoutNotificationCenterTest, StartsNormally) {
 
 }  // namespace
 }  // namespace vitrail
+
+namespace vitrail {
+namespace {
+
+// 10,000 notifications from 50 applications in one instant: the watchers coalesce them per
+// process and kind, so the tracker queues a bounded number of operations whatever the burst's size,
+// and all of them have run once the debounce has passed.
+class TrackerBurstTest : public testing::TrackerTest {};
+
+TEST_F(TrackerBurstTest, ABurstFromFiftyApplicationsStaysBounded) {
+  constexpr int kApplications = 50;
+  constexpr int kRounds = 67;  // a title, a move and a resize per window and round: 50 × 67 × 3 = 10,050
+  std::vector<Pid> pids;
+  for (int i = 0; i < kApplications; ++i) pids.push_back(launchApp("App" + std::to_string(i), {"A"}));
+  start();
+  advanceBy(1);
+  std::size_t delivered = 0;
+  desktop.setAccessibilityDeliveryObserver([&](Pid, const lumora::platform::Element&, const std::string&) { ++delivered; });
+
+  for (int round = 0; round < kRounds; ++round) {
+    for (const Pid pid : pids) {
+      const auto window = windowsOf(pid).front();
+      desktop.setWindowTitle(window, "Round " + std::to_string(round));
+      const double offset = round % 2 == 0 ? 10 : 20;
+      desktop.setWindowFrame(window, {{100 + offset, 100 + offset}, {800 + offset, 600 + offset}});
+    }
+  }
+  advanceBy(0.15);  // delivered, and past the watchers' coalescing
+  desktop.setAccessibilityDeliveryObserver({});
+  ASSERT_EQ(delivered, 10050U);
+  // One operation per application and kind of notification (title, move, resize), whatever the
+  // burst's size.
+  EXPECT_EQ(tracker->pendingOperationCount(), static_cast<std::size_t>(3 * kApplications));
+  advanceBy(1);
+  EXPECT_EQ(tracker->pendingOperationCount(), 0U);
+  for (const Pid pid : pids) {
+    const auto stored = tracker->cachedWindows(pid);
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored.front().title(), "Round 66");
+    EXPECT_EQ(stored.front().bounds(), (lumora::platform::Rect{{110, 110}, {810, 610}}));
+  }
+}
+
+}  // namespace
+}  // namespace vitrail
