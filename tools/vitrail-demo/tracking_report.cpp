@@ -28,6 +28,16 @@ std::string describeEvent(const WindowEvent& event) {
   return "?";
 }
 
+// The debug lines worth a newcomer's attention; the others reason about single elements.
+bool isNotable(std::string_view label, std::string_view message) {
+  if (label != "DEBUG") return true;
+  for (const std::string_view prefix : {"Badge changed", "Badge full refresh", "New windows discovered",
+                                        "Destroy burst tapering", "Suppressing AX event", "AX canary failed"}) {
+    if (message.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
 // Waits for the debounces (0.3 s), the watchers' coalescing (0.1 s) and a post-wake recovery.
 constexpr rt::Duration kSettleTime = rt::seconds(20);
 
@@ -36,7 +46,7 @@ constexpr rt::Duration kSettleTime = rt::seconds(20);
 TrackingReport::TrackingReport(rt::VirtualRuntime& runtime, Output out)
     : runtime_(runtime), out_(std::move(out)), engine_(Vitrail::create()) {
   engine_->setLogHandler([this](std::string_view label, std::string_view message, std::optional<std::string_view> details) {
-    if (label == "DEBUG") return;
+    if (!isNotable(label, message)) return;
     std::string line = "[" + std::string(label) + "] " + std::string(message);
     if (details) line += " | " + std::string(*details);
     print(line);

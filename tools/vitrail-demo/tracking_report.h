@@ -12,7 +12,7 @@ namespace vitrail::demo {
 
 // Runs the engine as the application does — the facade, tracking from the start — and tells what
 // it publishes while a scenario plays: every window event with its virtual time, and the engine's
-// notable log lines (info and above).
+// notable log lines.
 class TrackingReport {
  public:
   using Output = std::function<void(const std::string&)>;
