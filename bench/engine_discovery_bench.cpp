@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,8 @@
 #include "engine/permissions/screen_recording_answer.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/testing/forwarding_accessibility.h"
+#include "platform/testing/forwarding_platform.h"
 #include "runtime/spawn.h"
 #include "runtime/virtual_runtime.h"
 
@@ -84,56 +87,13 @@ double meterCostOutsideNs() {
   return (total - inside).count() / kRounds;
 }
 
-class MeteredAccessibility final : public platform::Accessibility {
+class MeteredAccessibility final : public platform::testing::ForwardingAccessibility {
  public:
-  MeteredAccessibility(platform::Accessibility& base, Meter& meter) : base_(base), meter_(meter) {}
-
-  platform::Element createApplication(platform::Pid pid) override {
-    return meter_([&] { return base_.createApplication(pid); });
-  }
-  platform::Element createSystemWide() override {
-    return meter_([&] { return base_.createSystemWide(); });
-  }
-  platform::AXResult<platform::Value> copyAttributeValue(const platform::Element& element,
-                                                         const std::string& attribute) override {
-    return meter_([&] { return base_.copyAttributeValue(element, attribute); });
-  }
-  platform::AXError setAttributeValue(const platform::Element& element, const std::string& attribute,
-                                      const platform::Value& value) override {
-    return meter_([&] { return base_.setAttributeValue(element, attribute, value); });
-  }
-  platform::AXError performAction(const platform::Element& element, const std::string& action) override {
-    return meter_([&] { return base_.performAction(element, action); });
-  }
-  platform::AXResult<platform::Pid> getPid(const platform::Element& element) override {
-    return meter_([&] { return base_.getPid(element); });
-  }
-  platform::AXError setMessagingTimeout(const platform::Element& element, float seconds) override {
-    return meter_([&] { return base_.setMessagingTimeout(element, seconds); });
-  }
-  platform::AXResult<platform::Element> copyElementAtPosition(const platform::Element& application, float x,
-                                                              float y) override {
-    return meter_([&] { return base_.copyElementAtPosition(application, x, y); });
-  }
-  platform::AXResult<std::shared_ptr<platform::AXObserver>> createObserver(
-      platform::Pid pid, platform::ObserverCallback callback) override {
-    return meter_([&] { return base_.createObserver(pid, std::move(callback)); });
-  }
-  bool isProcessTrusted() override {
-    return meter_([&] { return base_.isProcessTrusted(); });
-  }
-  bool isProcessTrustedWithOptions(bool prompt) override {
-    return meter_([&] { return base_.isProcessTrustedWithOptions(prompt); });
-  }
-  std::optional<platform::AXResult<platform::WindowNumber>> getWindow(const platform::Element& element) override {
-    return meter_([&] { return base_.getWindow(element); });
-  }
-  std::optional<platform::Element> createWithRemoteToken(const std::array<std::uint8_t, 20>& token) override {
-    return meter_([&] { return base_.createWithRemoteToken(token); });
-  }
+  MeteredAccessibility(platform::Accessibility& base, Meter& meter) : ForwardingAccessibility(base), meter_(meter) {}
 
  private:
-  platform::Accessibility& base_;
+  void forward(const std::function<void()>& call) override { meter_(call); }
+
   Meter& meter_;
 };
 
@@ -308,36 +268,27 @@ class MeteredApplication final : public platform::RunningApplication {
 };
 
 // The simulated desktop with every service a discovery uses metered.
-class MeteredDesktop final : public platform::Platform {
+class MeteredDesktop final : public platform::testing::ForwardingPlatform {
  public:
-  explicit MeteredDesktop(sim::SimDesktop& desktop)
-      : desktop_(desktop),
+  explicit MeteredDesktop(platform::Platform& desktop)
+      : ForwardingPlatform(desktop),
         accessibility_(desktop.accessibility(), meter),
         windowServer_(desktop.windowServer(), meter),
         privateWindowServer_(desktop.privateWindowServer(), meter),
         screenCapture_(desktop.screenCapture(), meter) {}
 
   platform::RunningApplicationPtr application(platform::Pid pid) {
-    return std::make_shared<MeteredApplication>(desktop_.workspace().runningApplication(pid), meter);
+    return std::make_shared<MeteredApplication>(workspace().runningApplication(pid), meter);
   }
 
   platform::Accessibility& accessibility() override { return accessibility_; }
   platform::WindowServer& windowServer() override { return windowServer_; }
   platform::PrivateWindowServer& privateWindowServer() override { return privateWindowServer_; }
   platform::ScreenCapture& screenCapture() override { return screenCapture_; }
-  platform::Workspace& workspace() override { return desktop_.workspace(); }
-  platform::NotificationCenter& defaultCenter() override { return desktop_.defaultCenter(); }
-  platform::NotificationCenter& distributedCenter() override { return desktop_.distributedCenter(); }
-  platform::UserDefaults& userDefaults() override { return desktop_.userDefaults(); }
-  platform::ApplicationPreferences& applicationPreferences() override { return desktop_.applicationPreferences(); }
-  platform::LoginItems& loginItems() override { return desktop_.loginItems(); }
-  platform::Screens& screens() override { return desktop_.screens(); }
-  platform::Events& events() override { return desktop_.events(); }
 
   Meter meter;
 
  private:
-  sim::SimDesktop& desktop_;
   MeteredAccessibility accessibility_;
   MeteredWindowServer windowServer_;
   MeteredPrivateWindowServer privateWindowServer_;

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "platform/private_window_server/private_window_server.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/testing/forwarding_platform.h"
 #include "runtime/virtual_runtime.h"
 
 namespace {
@@ -144,32 +145,23 @@ class InstantAccessibility final : public platform::Accessibility {
 };
 
 // The simulated desktop with its accessibility interface replaced.
-class InstantAccessibilityPlatform final : public platform::Platform {
+class InstantAccessibilityPlatform final : public platform::testing::ForwardingPlatform {
  public:
+  explicit InstantAccessibilityPlatform(platform::Platform& desktop) : ForwardingPlatform(desktop) {}
+
   platform::Accessibility& accessibility() override { return accessibility_; }
-  platform::WindowServer& windowServer() override { return desktop_.windowServer(); }
-  platform::PrivateWindowServer& privateWindowServer() override { return desktop_.privateWindowServer(); }
-  platform::ScreenCapture& screenCapture() override { return desktop_.screenCapture(); }
-  platform::Workspace& workspace() override { return desktop_.workspace(); }
-  platform::NotificationCenter& defaultCenter() override { return desktop_.defaultCenter(); }
-  platform::NotificationCenter& distributedCenter() override { return desktop_.distributedCenter(); }
-  platform::UserDefaults& userDefaults() override { return desktop_.userDefaults(); }
-  platform::ApplicationPreferences& applicationPreferences() override { return desktop_.applicationPreferences(); }
-  platform::LoginItems& loginItems() override { return desktop_.loginItems(); }
-  platform::Screens& screens() override { return desktop_.screens(); }
-  platform::Events& events() override { return desktop_.events(); }
 
   std::uint64_t accessibilityCalls() const { return accessibility_.calls; }
 
  private:
-  sim::SimDesktop desktop_;
   InstantAccessibility accessibility_;
 };
 
 void BM_EnumerateWindowsOnInstantAccessibility(benchmark::State& state) {
   lumora::runtime::VirtualRuntime runtime;
   lumora::runtime::ScopedRuntime runtimeScope(runtime);
-  InstantAccessibilityPlatform instant;
+  sim::SimDesktop desktop;
+  InstantAccessibilityPlatform instant(desktop);
   platform::ScopedPlatform platformScope(instant);
   const vitrail::WindowEnumerator enumerator;
   std::size_t found = 0;

@@ -2,20 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "engine/accessibility/testing/sim_desktop_fixture.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/testing/forwarding_accessibility.h"
+#include "platform/testing/forwarding_platform.h"
 
 namespace vitrail {
 namespace {
@@ -29,29 +28,19 @@ using testing::appSpec;
 // The simulated desktop, with the attribute reads counted by attribute name: the store reads
 // "AXChildren" only of the Dock (its application element and its item list), so those reads
 // count the walks of the Dock.
-class ReadCountingPlatform final : public platform::Platform {
+class ReadCountingPlatform final : public platform::testing::ForwardingPlatform {
  public:
-  explicit ReadCountingPlatform(platform::Platform& base) : accessibility_(base.accessibility()), base_(base) {}
+  explicit ReadCountingPlatform(platform::Platform& base)
+      : ForwardingPlatform(base), accessibility_(base.accessibility()) {}
 
   std::uint64_t reads(const std::string& attribute) const { return accessibility_.reads(attribute); }
 
   platform::Accessibility& accessibility() override { return accessibility_; }
-  platform::WindowServer& windowServer() override { return base_.windowServer(); }
-  platform::PrivateWindowServer& privateWindowServer() override { return base_.privateWindowServer(); }
-  platform::ScreenCapture& screenCapture() override { return base_.screenCapture(); }
-  platform::Workspace& workspace() override { return base_.workspace(); }
-  platform::NotificationCenter& defaultCenter() override { return base_.defaultCenter(); }
-  platform::NotificationCenter& distributedCenter() override { return base_.distributedCenter(); }
-  platform::UserDefaults& userDefaults() override { return base_.userDefaults(); }
-  platform::ApplicationPreferences& applicationPreferences() override { return base_.applicationPreferences(); }
-  platform::LoginItems& loginItems() override { return base_.loginItems(); }
-  platform::Screens& screens() override { return base_.screens(); }
-  platform::Events& events() override { return base_.events(); }
 
  private:
-  class CountingAccessibility final : public platform::Accessibility {
+  class CountingAccessibility final : public platform::testing::ForwardingAccessibility {
    public:
-    explicit CountingAccessibility(platform::Accessibility& base) : base_(base) {}
+    explicit CountingAccessibility(platform::Accessibility& base) : ForwardingAccessibility(base) {}
 
     std::uint64_t reads(const std::string& attribute) const {
       std::lock_guard lock(mutex_);
@@ -65,49 +54,15 @@ class ReadCountingPlatform final : public platform::Platform {
         std::lock_guard lock(mutex_);
         ++reads_[attribute];
       }
-      return base_.copyAttributeValue(element, attribute);
-    }
-
-    platform::Element createApplication(platform::Pid pid) override { return base_.createApplication(pid); }
-    platform::Element createSystemWide() override { return base_.createSystemWide(); }
-    platform::AXError setAttributeValue(const platform::Element& element, const std::string& attribute,
-                                        const platform::Value& value) override {
-      return base_.setAttributeValue(element, attribute, value);
-    }
-    platform::AXError performAction(const platform::Element& element, const std::string& action) override {
-      return base_.performAction(element, action);
-    }
-    platform::AXResult<platform::Pid> getPid(const platform::Element& element) override {
-      return base_.getPid(element);
-    }
-    platform::AXError setMessagingTimeout(const platform::Element& element, float timeout) override {
-      return base_.setMessagingTimeout(element, timeout);
-    }
-    platform::AXResult<platform::Element> copyElementAtPosition(const platform::Element& application, float x,
-                                                                float y) override {
-      return base_.copyElementAtPosition(application, x, y);
-    }
-    platform::AXResult<std::shared_ptr<platform::AXObserver>> createObserver(
-        platform::Pid pid, platform::ObserverCallback callback) override {
-      return base_.createObserver(pid, std::move(callback));
-    }
-    bool isProcessTrusted() override { return base_.isProcessTrusted(); }
-    bool isProcessTrustedWithOptions(bool prompt) override { return base_.isProcessTrustedWithOptions(prompt); }
-    std::optional<platform::AXResult<platform::WindowNumber>> getWindow(const platform::Element& element) override {
-      return base_.getWindow(element);
-    }
-    std::optional<platform::Element> createWithRemoteToken(const std::array<std::uint8_t, 20>& token) override {
-      return base_.createWithRemoteToken(token);
+      return ForwardingAccessibility::copyAttributeValue(element, attribute);
     }
 
    private:
-    platform::Accessibility& base_;
     mutable std::mutex mutex_;
     std::map<std::string, std::uint64_t> reads_;
   };
 
   CountingAccessibility accessibility_;
-  platform::Platform& base_;
 };
 
 class DockBadgeStoreTest : public testing::SimDesktopTest {

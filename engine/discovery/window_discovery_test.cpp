@@ -23,6 +23,8 @@
 #include "engine/model/testing/window_builder.h"
 #include "engine/permissions/headless_mode.h"
 #include "engine/permissions/screen_recording_answer.h"
+#include "platform/testing/forwarding_accessibility.h"
+#include "platform/testing/forwarding_platform.h"
 #include "runtime/executor_scope.h"
 #include "runtime/production_runtime.h"
 #include "runtime/spawn.h"
@@ -45,9 +47,10 @@ using Records = std::vector<CapturedWindow>;
 
 // Forwards to another platform and notes, for every accessibility call, the executor it was made
 // on and how many calls were under way at once.
-class CallSitePlatform final : public platform::Platform {
+class CallSitePlatform final : public platform::testing::ForwardingPlatform {
  public:
-  explicit CallSitePlatform(platform::Platform& base) : accessibility_(*this, base.accessibility()), base_(base) {}
+  explicit CallSitePlatform(platform::Platform& base)
+      : ForwardingPlatform(base), accessibility_(*this, base.accessibility()) {}
 
   // How many accessibility calls were made on each executor, by label ("none" outside any).
   std::map<std::string, std::size_t> callsByExecutor() const {
@@ -57,21 +60,9 @@ class CallSitePlatform final : public platform::Platform {
   int mostCallsAtOnce() const { return mostAtOnce_.load(); }
 
   platform::Accessibility& accessibility() override { return accessibility_; }
-  platform::WindowServer& windowServer() override { return base_.windowServer(); }
-  platform::PrivateWindowServer& privateWindowServer() override { return base_.privateWindowServer(); }
-  platform::ScreenCapture& screenCapture() override { return base_.screenCapture(); }
-  platform::Workspace& workspace() override { return base_.workspace(); }
-  platform::NotificationCenter& defaultCenter() override { return base_.defaultCenter(); }
-  platform::NotificationCenter& distributedCenter() override { return base_.distributedCenter(); }
-  platform::UserDefaults& userDefaults() override { return base_.userDefaults(); }
-  platform::ApplicationPreferences& applicationPreferences() override { return base_.applicationPreferences(); }
-  platform::LoginItems& loginItems() override { return base_.loginItems(); }
-  platform::Screens& screens() override { return base_.screens(); }
-  platform::Events& events() override { return base_.events(); }
 
  private:
-  template <class Call>
-  auto noted(Call&& call) {
+  void noted(const std::function<void()>& call) {
     const lumora::runtime::Executor* executor = lumora::runtime::currentExecutor();
     {
       std::lock_guard lock(mutex_);
@@ -81,66 +72,22 @@ class CallSitePlatform final : public platform::Platform {
     int most = mostAtOnce_.load();
     while (atOnce > most && !mostAtOnce_.compare_exchange_weak(most, atOnce)) {
     }
-    auto result = call();
+    call();
     --underWay_;
-    return result;
   }
 
-  class Accessibility final : public platform::Accessibility {
+  class Accessibility final : public platform::testing::ForwardingAccessibility {
    public:
-    Accessibility(CallSitePlatform& owner, platform::Accessibility& base) : owner_(owner), base_(base) {}
-
-    platform::Element createApplication(platform::Pid pid) override {
-      return owner_.noted([&] { return base_.createApplication(pid); });
-    }
-    platform::Element createSystemWide() override {
-      return owner_.noted([&] { return base_.createSystemWide(); });
-    }
-    platform::AXResult<platform::Value> copyAttributeValue(const platform::Element& element,
-                                                           const std::string& attribute) override {
-      return owner_.noted([&] { return base_.copyAttributeValue(element, attribute); });
-    }
-    platform::AXError setAttributeValue(const platform::Element& element, const std::string& attribute,
-                                        const platform::Value& value) override {
-      return owner_.noted([&] { return base_.setAttributeValue(element, attribute, value); });
-    }
-    platform::AXError performAction(const platform::Element& element, const std::string& action) override {
-      return owner_.noted([&] { return base_.performAction(element, action); });
-    }
-    platform::AXResult<platform::Pid> getPid(const platform::Element& element) override {
-      return owner_.noted([&] { return base_.getPid(element); });
-    }
-    platform::AXError setMessagingTimeout(const platform::Element& element, float seconds) override {
-      return owner_.noted([&] { return base_.setMessagingTimeout(element, seconds); });
-    }
-    platform::AXResult<platform::Element> copyElementAtPosition(const platform::Element& application, float x,
-                                                                float y) override {
-      return owner_.noted([&] { return base_.copyElementAtPosition(application, x, y); });
-    }
-    platform::AXResult<std::shared_ptr<platform::AXObserver>> createObserver(
-        platform::Pid pid, platform::ObserverCallback callback) override {
-      return owner_.noted([&] { return base_.createObserver(pid, std::move(callback)); });
-    }
-    bool isProcessTrusted() override {
-      return owner_.noted([&] { return base_.isProcessTrusted(); });
-    }
-    bool isProcessTrustedWithOptions(bool prompt) override {
-      return owner_.noted([&] { return base_.isProcessTrustedWithOptions(prompt); });
-    }
-    std::optional<platform::AXResult<platform::WindowNumber>> getWindow(const platform::Element& element) override {
-      return owner_.noted([&] { return base_.getWindow(element); });
-    }
-    std::optional<platform::Element> createWithRemoteToken(const std::array<std::uint8_t, 20>& token) override {
-      return owner_.noted([&] { return base_.createWithRemoteToken(token); });
-    }
+    Accessibility(CallSitePlatform& owner, platform::Accessibility& base)
+        : ForwardingAccessibility(base), owner_(owner) {}
 
    private:
+    void forward(const std::function<void()>& call) override { owner_.noted(call); }
+
     CallSitePlatform& owner_;
-    platform::Accessibility& base_;
   };
 
   Accessibility accessibility_;
-  platform::Platform& base_;
   mutable std::mutex mutex_;
   std::map<std::string, std::size_t> calls_;
   std::atomic<int> underWay_{0};

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/testing/forwarding_accessibility.h"
+#include "platform/testing/forwarding_platform.h"
 #include "runtime/executor_scope.h"
 
 namespace vitrail::testing {
@@ -17,7 +19,7 @@ namespace vitrail::testing {
 //
 // Elements appear under the names a test gives them (`name(element, "editor.window")`), "element"
 // otherwise.
-class RecordingPlatform final : public lumora::platform::Platform {
+class RecordingPlatform final : public lumora::platform::testing::ForwardingPlatform {
  public:
   struct Entry {
     std::string call;
@@ -25,8 +27,8 @@ class RecordingPlatform final : public lumora::platform::Platform {
   };
 
   explicit RecordingPlatform(lumora::platform::Platform& base)
-      : accessibility_(*this, base.accessibility()), privateWindowServer_(*this, base.privateWindowServer()),
-        base_(base) {}
+      : ForwardingPlatform(base), accessibility_(*this, base.accessibility()),
+        privateWindowServer_(*this, base.privateWindowServer()) {}
 
   void name(const lumora::platform::Element& element, std::string name) {
     std::lock_guard lock(mutex_);
@@ -52,19 +54,7 @@ class RecordingPlatform final : public lumora::platform::Platform {
   }
 
   lumora::platform::Accessibility& accessibility() override { return accessibility_; }
-  lumora::platform::WindowServer& windowServer() override { return base_.windowServer(); }
   lumora::platform::PrivateWindowServer& privateWindowServer() override { return privateWindowServer_; }
-  lumora::platform::ScreenCapture& screenCapture() override { return base_.screenCapture(); }
-  lumora::platform::Workspace& workspace() override { return base_.workspace(); }
-  lumora::platform::NotificationCenter& defaultCenter() override { return base_.defaultCenter(); }
-  lumora::platform::NotificationCenter& distributedCenter() override { return base_.distributedCenter(); }
-  lumora::platform::UserDefaults& userDefaults() override { return base_.userDefaults(); }
-  lumora::platform::ApplicationPreferences& applicationPreferences() override {
-    return base_.applicationPreferences();
-  }
-  lumora::platform::LoginItems& loginItems() override { return base_.loginItems(); }
-  lumora::platform::Screens& screens() override { return base_.screens(); }
-  lumora::platform::Events& events() override { return base_.events(); }
 
  private:
   void record(std::string call) {
@@ -91,55 +81,24 @@ class RecordingPlatform final : public lumora::platform::Platform {
     return "value";
   }
 
-  class Accessibility final : public lumora::platform::Accessibility {
+  class Accessibility final : public lumora::platform::testing::ForwardingAccessibility {
    public:
-    Accessibility(RecordingPlatform& owner, lumora::platform::Accessibility& base) : owner_(owner), base_(base) {}
+    Accessibility(RecordingPlatform& owner, lumora::platform::Accessibility& base)
+        : ForwardingAccessibility(base), owner_(owner) {}
 
-    lumora::platform::Element createApplication(lumora::platform::Pid pid) override {
-      return base_.createApplication(pid);
-    }
-    lumora::platform::Element createSystemWide() override { return base_.createSystemWide(); }
-    lumora::platform::AXResult<lumora::platform::Value> copyAttributeValue(const lumora::platform::Element& element,
-                                                                          const std::string& attribute) override {
-      return base_.copyAttributeValue(element, attribute);
-    }
     lumora::platform::AXError setAttributeValue(const lumora::platform::Element& element, const std::string& attribute,
                                                 const lumora::platform::Value& value) override {
       owner_.record(owner_.nameOf(element) + " " + attribute + "=" + describe(value));
-      return base_.setAttributeValue(element, attribute, value);
+      return ForwardingAccessibility::setAttributeValue(element, attribute, value);
     }
     lumora::platform::AXError performAction(const lumora::platform::Element& element,
                                             const std::string& action) override {
       owner_.record(owner_.nameOf(element) + " " + action);
-      return base_.performAction(element, action);
-    }
-    lumora::platform::AXResult<lumora::platform::Pid> getPid(const lumora::platform::Element& element) override {
-      return base_.getPid(element);
-    }
-    lumora::platform::AXError setMessagingTimeout(const lumora::platform::Element& element, float seconds) override {
-      return base_.setMessagingTimeout(element, seconds);
-    }
-    lumora::platform::AXResult<lumora::platform::Element> copyElementAtPosition(
-        const lumora::platform::Element& application, float x, float y) override {
-      return base_.copyElementAtPosition(application, x, y);
-    }
-    lumora::platform::AXResult<std::shared_ptr<lumora::platform::AXObserver>> createObserver(
-        lumora::platform::Pid pid, lumora::platform::ObserverCallback callback) override {
-      return base_.createObserver(pid, std::move(callback));
-    }
-    bool isProcessTrusted() override { return base_.isProcessTrusted(); }
-    bool isProcessTrustedWithOptions(bool prompt) override { return base_.isProcessTrustedWithOptions(prompt); }
-    std::optional<lumora::platform::AXResult<lumora::platform::WindowNumber>> getWindow(
-        const lumora::platform::Element& element) override {
-      return base_.getWindow(element);
-    }
-    std::optional<lumora::platform::Element> createWithRemoteToken(const std::array<std::uint8_t, 20>& token) override {
-      return base_.createWithRemoteToken(token);
+      return ForwardingAccessibility::performAction(element, action);
     }
 
    private:
     RecordingPlatform& owner_;
-    lumora::platform::Accessibility& base_;
   };
 
   class PrivateWindowServer final : public lumora::platform::PrivateWindowServer {
@@ -221,7 +180,6 @@ class RecordingPlatform final : public lumora::platform::Platform {
 
   Accessibility accessibility_;
   PrivateWindowServer privateWindowServer_;
-  lumora::platform::Platform& base_;
   mutable std::mutex mutex_;
   std::vector<std::pair<lumora::platform::Element, std::string>> names_;
   std::vector<Entry> entries_;
