@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/accessibility/testing/sim_desktop_fixture.h"
-#include "engine/enumeration/testing/log_capture.h"
+#include "engine/logging/testing/log_capture.h"
 
 namespace vitrail {
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/accessibility/testing/sim_desktop_fixture.h"
 #include "engine/actions/testing/recording_platform.h"
 #include "engine/discovery/discovery_queue.h"
-#include "engine/enumeration/testing/log_capture.h"
+#include "engine/logging/testing/log_capture.h"
 #include "engine/model/testing/window_builder.h"
 #include "engine/permissions/headless_mode.h"
 #include "engine/permissions/screen_recording_answer.h"

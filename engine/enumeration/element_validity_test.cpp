@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/accessibility/testing/mock_accessibility.h"
-#include "engine/enumeration/testing/log_capture.h"
+#include "engine/logging/testing/log_capture.h"
 #include "engine/enumeration/window_enumerator.h"
 #include "engine/model/testing/test_element.h"
 

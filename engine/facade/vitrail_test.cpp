@@ -16,7 +16,7 @@
 
 #include "engine/accessibility/testing/sim_desktop_fixture.h"
 #include "engine/actions/testing/run_task.h"
-#include "engine/enumeration/testing/log_capture.h"
+#include "engine/logging/testing/log_capture.h"
 #include "engine/permissions/screen_recording_answer.h"
 #include "engine/watchers/testing/recorder.h"
 #include "platform/sim/sim_notification_center.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/enumeration/testing/log_capture.h"
+#include "engine/logging/testing/log_capture.h"
 #include "engine/permissions/headless_mode.h"
 #include "engine/permissions/screen_recording_answer.h"
 #include "platform/platform.h"

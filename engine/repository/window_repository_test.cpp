@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/enumeration/testing/log_capture.h"
+#include "engine/logging/testing/log_capture.h"
 #include "engine/logging/logger.h"
 #include "engine/model/testing/window_builder.h"
 #include "engine/model/testing/workspace_doubles.h"

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/enumeration/testing/log_capture.h"
+#include "engine/logging/testing/log_capture.h"
 #include "engine/watchers/testing/recorder.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_desktop.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/accessibility/testing/sim_desktop_fixture.h"
-#include "engine/enumeration/testing/log_capture.h"
+#include "engine/logging/testing/log_capture.h"
 #include "engine/model/window_event.h"
 #include "engine/permissions/headless_mode.h"
 #include "engine/permissions/screen_recording_answer.h"
