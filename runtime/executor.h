@@ -38,9 +38,13 @@ using WorkItemHandle = std::shared_ptr<WorkItem>;
 class Executor {
  public:
   virtual ~Executor() = default;
-  virtual void post(std::function<void()> fn) = 0;
+  void post(std::function<void()> fn) { postItem(std::make_shared<WorkItem>(std::move(fn))); }
   // Runs `fn` after `delay` on the continuous clock unless the returned item is cancelled first.
-  virtual WorkItemHandle postAfter(Duration delay, std::function<void()> fn) = 0;
+  WorkItemHandle postAfter(Duration delay, std::function<void()> fn) {
+    auto item = std::make_shared<WorkItem>(std::move(fn));
+    postItem(item, delay);
+    return item;
+  }
   // Schedules an existing item (a cancelled item is dropped when its turn comes).
   virtual void postItem(WorkItemHandle item, Duration delay = Duration::zero()) = 0;
   // True while the calling thread is running work of this executor.

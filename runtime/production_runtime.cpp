@@ -28,14 +28,6 @@ SteadyClock::time_point dueAfter(Duration delay) {
 template <class Base>
 class ExecutorBase : public Base {
  public:
-  void post(std::function<void()> fn) override {
-    postItem(std::make_shared<WorkItem>(std::move(fn)), Duration::zero());
-  }
-  WorkItemHandle postAfter(Duration delay, std::function<void()> fn) override {
-    auto item = std::make_shared<WorkItem>(std::move(fn));
-    postItem(item, delay);
-    return item;
-  }
   void postItem(WorkItemHandle item, Duration delay) override {
     if (delay > Duration::zero()) {
       timers_.schedule(dueAfter(delay), *this, keepAlive(), std::move(item));

@@ -103,14 +103,6 @@ struct VirtualRuntime::Core {
 template <class Base>
 class VirtualRuntime::ExecutorBase : public Base {
  public:
-  void post(std::function<void()> fn) override {
-    postItem(std::make_shared<WorkItem>(std::move(fn)), Duration::zero());
-  }
-  WorkItemHandle postAfter(Duration delay, std::function<void()> fn) override {
-    auto item = std::make_shared<WorkItem>(std::move(fn));
-    postItem(item, delay);
-    return item;
-  }
   void postItem(WorkItemHandle item, Duration delay) override {
     core_->schedule(*this, keepAlive(), std::move(item), delay);
   }
