@@ -44,21 +44,21 @@ constexpr rt::Duration kSettleTime = rt::seconds(20);
 }  // namespace
 
 TrackingReport::TrackingReport(rt::VirtualRuntime& runtime, Output out)
-    : runtime_(runtime), out_(std::move(out)), engine_(Vitrail::create()) {
-  engine_->setLogHandler([this](std::string_view label, std::string_view message, std::optional<std::string_view> details) {
+    : runtime_(runtime), out_(std::move(out)), engine_(Vitrail::shared()) {
+  engine_.setLogHandler([this](std::string_view label, std::string_view message, std::optional<std::string_view> details) {
     if (!isNotable(label, message)) return;
     std::string line = "[" + std::string(label) + "] " + std::string(message);
     if (details) line += " | " + std::string(*details);
     print(line);
   });
-  events_ = engine_->events().subscribe([this](const WindowEvent& event) { print(describeEvent(event)); });
+  events_ = engine_.events().subscribe([this](const WindowEvent& event) { print(describeEvent(event)); });
 }
 
 TrackingReport::~TrackingReport() {
-  engine_->endTracking();
+  engine_.endTracking();
   runtime_.runUntilIdle();
-  engine_->setLogging(false);
-  engine_->setLogHandler({});
+  engine_.setLogging(false);
+  engine_.setLogHandler({});
 }
 
 void TrackingReport::print(const std::string& text) const {
@@ -68,15 +68,15 @@ void TrackingReport::print(const std::string& text) const {
 }
 
 void TrackingReport::begin() {
-  engine_->setLogging(true);
-  engine_->beginTracking();
+  engine_.setLogging(true);
+  engine_.beginTracking();
   runtime_.advanceBy(rt::seconds(1));
 }
 
 void TrackingReport::summarize() {
   runtime_.advanceBy(kSettleTime);
-  for (const auto& application : engine_->trackedApplications()) {
-    const auto state = engine_->windowState(application);
+  for (const auto& application : engine_.trackedApplications()) {
+    const auto state = engine_.windowState(application);
     std::string heading = "  " + application->localizedName().value_or("?") + " (" +
                           std::to_string(application->processIdentifier()) + ")";
     if (const auto badge = state->badgeLabel()) heading += ", Dock badge \"" + *badge + "\"";

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "engine/facade/vitrail.h"
@@ -10,7 +9,7 @@
 
 namespace vitrail::demo {
 
-// Runs the engine as the application does — the facade, tracking from the start — and tells what
+// Runs the engine as the application does — the shared facade, tracking from the start — and tells what
 // it publishes while a scenario plays: every window event with its virtual time, and the engine's
 // notable log lines.
 class TrackingReport {
@@ -33,7 +32,7 @@ class TrackingReport {
 
   lumora::runtime::VirtualRuntime& runtime_;
   Output out_;
-  std::shared_ptr<Vitrail> engine_;
+  Vitrail& engine_;
   lumora::runtime::Subscription events_;
 };
 
