@@ -35,8 +35,6 @@ WindowDiscovery WindowTracker::discovery() const {
   return WindowDiscovery{repository_, ScreenshotService{headless()}, enumerator_};
 }
 
-void WindowTracker::spawnOnPool(runtime::Task<void> task) { runtime::spawn(runtime::current().pool(), std::move(task)); }
-
 void WindowTracker::startTracking() {
   if (isTracking_.exchange(true, std::memory_order_acq_rel)) return;
   Logger::info("Starting window tracking");
@@ -73,7 +71,7 @@ void WindowTracker::startTracking() {
 
   watchNotificationCenter();
   registerWakeObserver();
-  spawnOnPool(fullScanOperation(weakSelf));
+  runtime::spawn(runtime::current().pool(), fullScanOperation(weakSelf));
 }
 
 void WindowTracker::stopTracking() {

@@ -137,7 +137,6 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
   void publish(const WindowEvent& event) { eventSubject_.send(event); }
   // Removes the process's entry and suppressions and publishes each window's disappearance.
   void purge(Pid pid);
-  void spawnOnPool(lumora::runtime::Task<void> task);
   std::shared_ptr<AccessibilityWatcherManager> watcherManager() const;
   // The window's image, stored and published; null when it cannot be captured.
   lumora::platform::Image captureAndStore(WindowID windowID);
