@@ -31,23 +31,21 @@ std::string isoTimestamp(lumora::runtime::WallTime time) {
 }
 
 void writeToSystemLog(Logger::Level level, std::string_view message, std::optional<std::string_view> details) {
-  std::string line(1, '[');
-  line += isoTimestamp(lumora::runtime::current().clock().wallNow());
-  line += "] [";
-  line += Logger::label(level);
-  line += "] ";
-  line += message;
-  if (details) {
-    line += " | ";
-    line += *details;
-  }
-  line += '\n';
+  std::string line = "[" + isoTimestamp(lumora::runtime::current().clock().wallNow()) + "] " +
+                     Logger::entryText(Logger::label(level), message, details) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 }  // namespace
 
 std::string_view Logger::label(Level level) { return kLabels[static_cast<std::size_t>(level)]; }
+
+std::string Logger::entryText(std::string_view label, std::string_view message,
+                              std::optional<std::string_view> details) {
+  std::string text = "[" + std::string(label) + "] " + std::string(message);
+  if (details) text.append(" | ").append(*details);
+  return text;
+}
 
 std::optional<Logger::Level> Logger::levelFromLabel(std::string_view text) {
   for (std::size_t i = 0; i < kLabels.size(); ++i) {

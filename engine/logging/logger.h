@@ -36,6 +36,10 @@ class Logger {
   Logger() = delete;
 
   static std::string_view label(Level level);
+  // An entry as the system log shows it after the time stamp: "[LEVEL] message | details", without
+  // " | " when there are no details.
+  static std::string entryText(std::string_view label, std::string_view message,
+                               std::optional<std::string_view> details);
   // Exactly the four labels, case-sensitive.
   static std::optional<Level> levelFromLabel(std::string_view label);
 

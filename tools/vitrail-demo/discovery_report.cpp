@@ -21,9 +21,7 @@ class EngineLines {
  public:
   explicit EngineLines(const std::function<void(const std::string&)>& out) {
     Logger::setLogHandler([&out](Logger::Level level, std::string_view message, std::optional<std::string_view> details) {
-      std::string line = "    [" + std::string(Logger::label(level)) + "] " + std::string(message);
-      if (details) line += " | " + std::string(*details);
-      out(line);
+      out("    " + Logger::entryText(Logger::label(level), message, details));
     });
     Logger::setEnabled(true);
   }

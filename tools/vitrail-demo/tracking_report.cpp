@@ -47,9 +47,7 @@ TrackingReport::TrackingReport(rt::VirtualRuntime& runtime, Output out)
     : runtime_(runtime), out_(std::move(out)), engine_(Vitrail::shared()) {
   engine_.setLogHandler([this](std::string_view label, std::string_view message, std::optional<std::string_view> details) {
     if (!isNotable(label, message)) return;
-    std::string line = "[" + std::string(label) + "] " + std::string(message);
-    if (details) line += " | " + std::string(*details);
-    print(line);
+    print(Logger::entryText(label, message, details));
   });
   events_ = engine_.events().subscribe([this](const WindowEvent& event) { print(describeEvent(event)); });
 }

@@ -18,8 +18,7 @@ class LogCapture {
   LogCapture() {
     Logger::setLogHandler(
         [this](Logger::Level level, std::string_view message, std::optional<std::string_view> details) {
-          std::string line = "[" + std::string(Logger::label(level)) + "] " + std::string(message);
-          if (details) line.append(" | ").append(*details);
+          std::string line = Logger::entryText(Logger::label(level), message, details);
           std::lock_guard lock(mutex_);
           lines_.push_back(std::move(line));
         });
