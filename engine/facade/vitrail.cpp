@@ -123,7 +123,6 @@ void Vitrail::setLogHandler(LogHandler handler) {
 }
 
 void Vitrail::setHeadless(bool headless) {
-  headless_ = headless;
   setHeadlessMode(headless);
   tracker_->setHeadless(headless);
 }

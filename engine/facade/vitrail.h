@@ -67,7 +67,7 @@ class Vitrail : public std::enable_shared_from_this<Vitrail> {
   // An empty function removes the handler; entries then go to the system log.
   void setLogHandler(LogHandler handler);
   // While on, the engine never captures a window image nor prompts for a permission.
-  bool headless() const { return headless_; }
+  bool headless() const { return tracker_->headless(); }
   void setHeadless(bool headless);
   // Seconds a captured preview stays fresh.
   double previewCacheDuration() const;
@@ -172,7 +172,6 @@ class Vitrail : public std::enable_shared_from_this<Vitrail> {
   std::vector<Pid> statePIDs() const;
 
   lumora::runtime::MainExecutor* const main_;
-  bool headless_ = false;
   lumora::platform::RunningApplicationPtr frontmostApplication_;
   std::vector<lumora::platform::RunningApplicationPtr> trackedApplications_;
   std::vector<lumora::platform::RunningApplicationPtr> launchingApplications_;
