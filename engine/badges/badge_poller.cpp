@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 
-#include "engine/accessibility/accessibility_readiness.h"
+#include "engine/accessibility/accessibility_canary.h"
 #include "engine/logging/logger.h"
 #include "runtime/run_on.h"
 #include "runtime/runtime.h"
-#include "runtime/sleep.h"
+#include "runtime/task_context.h"
 
 namespace vitrail {
 
@@ -41,21 +42,15 @@ void logCanaryPassed(runtime::Duration elapsed) {
   Logger::info(std::string("Badge polling: AX canary passed after ") + seconds + "s");
 }
 
-// Probes accessibility after growing pauses until it answers or the pauses add up to the budget;
-// either way polling may go on then. False when cancelled during a pause.
+// Waits until accessibility answers or the pauses add up to the budget; either way polling may go
+// on then. False when cancelled.
 runtime::Task<bool> awaitCanary() {
-  runtime::Duration elapsed{0};
-  runtime::Duration pause = BadgePoller::kFirstCanaryPause;
-  while (true) {
-    if (!co_await runtime::sleepFor(pause)) co_return false;
-    elapsed += pause;
-    if (isAccessibilityReady()) {
-      logCanaryPassed(elapsed);
-      co_return true;
-    }
-    if (elapsed >= BadgePoller::kCanaryBudget) co_return true;
-    pause = std::min(2 * pause, BadgePoller::kCanaryBudget - elapsed);
-  }
+  const std::function<bool()> notCancelled = [] { return !runtime::isCancelled(); };
+  const std::function<void(runtime::Duration, runtime::Duration)> silently = [](runtime::Duration, runtime::Duration) {};
+  const CanaryResult result = co_await awaitAccessibilityCanary(BadgePoller::kFirstCanaryPause,
+                                                                BadgePoller::kCanaryBudget, notCancelled, silently);
+  if (result.outcome == CanaryResult::Outcome::passed) logCanaryPassed(result.elapsed);
+  co_return result.outcome != CanaryResult::Outcome::abandoned;
 }
 
 }  // namespace

@@ -2,17 +2,16 @@
 // applications answer slowly for a while, so deferred work is dropped, the observers are made
 // anew, and a full scan follows once a canary shows that accessibility answers again.
 
-#include <algorithm>
+#include <functional>
 #include <utility>
 
-#include "engine/accessibility/accessibility_readiness.h"
+#include "engine/accessibility/accessibility_canary.h"
 #include "engine/logging/duration_text.h"
 #include "engine/logging/logger.h"
 #include "engine/tracker/window_tracker.h"
 #include "platform/notification_center.h"
 #include "platform/platform.h"
 #include "runtime/runtime.h"
-#include "runtime/sleep.h"
 #include "runtime/task_context.h"
 
 namespace vitrail {
@@ -84,31 +83,26 @@ void WindowTracker::handleWake() {
 }
 
 runtime::Task<void> WindowTracker::wakeRecovery(std::weak_ptr<WindowTracker> weakSelf) {
-  const auto stillWanted = [&weakSelf] {
+  const std::function<bool()> stillWanted = [weakSelf] {
     if (runtime::isCancelled()) return false;
     const auto self = weakSelf.lock();
     return self && self->isTracking();
   };
-  runtime::Duration elapsed{0};
-  runtime::Duration pause = kFirstCanaryPause;
-  if (!stillWanted()) co_return;
-  for (;;) {
-    // A sleep ended by cancellation is caught by the check that follows it.
-    co_await runtime::sleepFor(pause);
-    if (!stillWanted()) co_return;
-    elapsed += pause;
-    if (isAccessibilityReady()) {
-      Logger::info("AX canary passed after " + secondsText(elapsed) + ", performing full scan");
-      break;
-    }
+  const std::function<void(runtime::Duration, runtime::Duration)> logFailure = [](runtime::Duration elapsed,
+                                                                                 runtime::Duration pause) {
     Logger::debug("AX canary failed after " + secondsText(elapsed) + ", backing off",
                   "nextDelay=" + secondsText(pause * 2));
-    if (elapsed >= kCanaryBudget) {
+  };
+  const CanaryResult canary = co_await awaitAccessibilityCanary(kFirstCanaryPause, kCanaryBudget, stillWanted, logFailure);
+  switch (canary.outcome) {
+    case CanaryResult::Outcome::abandoned:
+      co_return;
+    case CanaryResult::Outcome::passed:
+      Logger::info("AX canary passed after " + secondsText(canary.elapsed) + ", performing full scan");
+      break;
+    case CanaryResult::Outcome::budgetSpent:
       Logger::warning("AX canary never passed within " + secondsText(kCanaryBudget) + ", scanning anyway");
       break;
-    }
-    pause = std::min(pause * 2, kCanaryBudget - elapsed);
-    if (!stillWanted()) co_return;
   }
   if (!stillWanted()) co_return;
   const auto self = weakSelf.lock();
