@@ -110,7 +110,7 @@ runtime::Task<void> WindowTracker::discoverNewOperation(std::weak_ptr<WindowTrac
   // Windows of a process that ended meanwhile would outlive its purge.
   if (windows.empty() || application->isTerminated()) co_return;
   const Pid pid = application->processIdentifier();
-  self->publishChanges(self->repository_->store(pid, CapturedWindowSet(windows.begin(), windows.end())));
+  self->storeDiscovered(pid, windows);
   Logger::debug("New windows discovered", pidDetails(pid) + ", count=" + std::to_string(windows.size()));
 }
 

@@ -158,7 +158,7 @@ runtime::Task<std::vector<CapturedWindow>> WindowTracker::trackingPass(std::shar
   if (runtime::isCancelled() || application->isTerminated()) co_return std::vector<CapturedWindow>();
 
   const Pid pid = application->processIdentifier();
-  self->publishChanges(self->repository_->store(pid, CapturedWindowSet(windows.begin(), windows.end())));
+  self->storeDiscovered(pid, windows);
   Logger::info("Application tracked",
                applicationIdentity(*application) + ", windows=" + std::to_string(windows.size()));
   co_return windows;
@@ -244,6 +244,10 @@ void WindowTracker::publishChanges(const ChangeReport& report) {
   for (const CapturedWindow& window : report.added) publish(WindowEvent::windowAppeared(window));
   for (const WindowID id : report.removed) publish(WindowEvent::windowDisappeared(id));
   for (const CapturedWindow& window : report.modified) publish(WindowEvent::windowChanged(window));
+}
+
+void WindowTracker::storeDiscovered(Pid pid, const std::vector<CapturedWindow>& windows) {
+  publishChanges(repository_->store(pid, CapturedWindowSet(windows.begin(), windows.end())));
 }
 
 void WindowTracker::purge(Pid pid) {

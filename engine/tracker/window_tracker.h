@@ -135,6 +135,8 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
 
   WindowDiscovery discovery() const;
   void publish(const WindowEvent& event) { eventSubject_.send(event); }
+  // Merges a discovery's windows into the store and publishes what changed.
+  void storeDiscovered(Pid pid, const std::vector<CapturedWindow>& windows);
   // Removes the process's entry and suppressions and publishes each window's disappearance.
   void purge(Pid pid);
   std::shared_ptr<AccessibilityWatcherManager> watcherManager() const;
