@@ -97,7 +97,6 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
   lumora::platform::RunningApplicationPtr frontmostApplication() const {
     return processWatcher_.frontmostApplication();
   }
-  ProcessWatcher& processWatcher() { return processWatcher_; }
   const std::shared_ptr<WindowRepository>& repository() const { return repository_; }
 
   // The tracker's flag and its discovery's screenshot service's; the facade sets the
