@@ -49,3 +49,14 @@ std::string describe(const Rect& r);
 std::string formatNumber(double v);
 
 }  // namespace lumora::platform
+
+namespace lumora::platform {
+
+// Between top-left and bottom-left global coordinates, `primaryHeight` being the height of the
+// primary screen: the one place that flips y.
+inline Point flipped(Point p, double primaryHeight) { return {p.x, primaryHeight - p.y}; }
+inline Rect flipped(const Rect& r, double primaryHeight) {
+  return {{r.minX(), primaryHeight - r.minY() - r.size.height}, r.size};
+}
+
+}  // namespace lumora::platform

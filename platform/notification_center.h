@@ -53,6 +53,7 @@ inline constexpr const char* kScreenIsLocked = "com.apple.screenIsLocked";
 inline constexpr const char* kScreenIsUnlocked = "com.apple.screenIsUnlocked";
 inline constexpr const char* kScreensaverDidStart = "com.apple.screensaver.didStart";
 inline constexpr const char* kScreensaverDidStop = "com.apple.screensaver.didStop";
+inline constexpr const char* kApplicationDidBecomeActive = "NSApplicationDidBecomeActiveNotification";
 }  // namespace notification
 
 }  // namespace lumora::platform

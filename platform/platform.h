@@ -3,6 +3,7 @@
 #include "platform/accessibility.h"
 #include "platform/events.h"
 #include "platform/notification_center.h"
+#include "platform/own_application.h"
 #include "platform/preferences.h"
 #include "platform/private_window_server/private_window_server.h"
 #include "platform/screen_capture.h"
@@ -29,6 +30,7 @@ class Platform {
   virtual LoginItems& loginItems() = 0;
   virtual Screens& screens() = 0;
   virtual Events& events() = 0;
+  virtual OwnApplication& ownApplication() = 0;
 };
 
 // The process's platform, installed by the composition root (or per test).

@@ -18,7 +18,7 @@ class Runtime {
   virtual std::shared_ptr<SerialQueue> makeSerialQueue(std::string label) = 0;
   virtual const Clock& clock() const = 0;
   // A synchronous call that takes `d` (a platform call waiting out its timeout): the production
-  // runtime blocks the calling thread; virtual time moves the clock on without running anything.
+  // runtime blocks the calling thread; virtual time runs the other executors' work meanwhile.
   virtual void blockFor(Duration d) = 0;
 };
 

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "runtime/executor_scope.h"
 #include "runtime/loop_observer_list.h"
+#include "runtime/task_context.h"
 
 namespace lumora::runtime {
 
@@ -36,43 +39,78 @@ class VirtualRuntime::VirtualClock final : public Clock {
 struct VirtualRuntime::Core {
   struct Pending {
     const Executor* target;
+    bool serial;                            // main and serial queues run one item at a time
     std::shared_ptr<const void> keepAlive;  // a serial queue stays alive while it has work
     WorkItemHandle item;
   };
   using Key = std::pair<Duration, std::uint64_t>;  // (due time, posting order)
+  using Queue = std::map<Key, Pending>;
+
+  // Marks an executor as running work on the calling thread for the scope: while its work is on
+  // the stack (blocked in a call, or calling the main loop's observers), a serial executor takes
+  // no further work.
+  class RunningScope {
+   public:
+    RunningScope(Core& core, const Executor& executor) : core_(core), identity_(executor) {
+      std::lock_guard lock(core_.mutex);
+      core_.running.push_back(&executor);
+    }
+    ~RunningScope() {
+      std::lock_guard lock(core_.mutex);
+      core_.running.pop_back();
+    }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+
+   private:
+    Core& core_;
+    ExecutorScope identity_;
+  };
 
   explicit Core(WallTime start) : clock(start) {}
 
-  void schedule(const Executor& target, std::shared_ptr<const void> keepAlive, WorkItemHandle item,
+  void schedule(const Executor& target, bool serial, std::shared_ptr<const void> keepAlive, WorkItemHandle item,
                 Duration delay) {
     std::lock_guard lock(mutex);
     if (closed) return;
     Key key{clock.continuousNow() + std::max(delay, Duration::zero()), nextSeq++};
-    pending.emplace(key, Pending{&target, std::move(keepAlive), std::move(item)});
+    pending.emplace(key, Pending{&target, serial, std::move(keepAlive), std::move(item)});
   }
 
-  // Due time of the earliest work that is not cancelled; cancelled work at the front is dropped.
+  // Due time of the earliest work that may run now and is not cancelled; cancelled work passed on
+  // the way is dropped.
   std::optional<Duration> nextDue() {
     std::lock_guard lock(mutex);
-    while (!pending.empty() && pending.begin()->second.item->isCancelled()) {
-      pending.erase(pending.begin());
-    }
-    if (pending.empty()) return std::nullopt;
-    return pending.begin()->first.first;
+    const auto next = firstRunnable();
+    if (next == pending.end()) return std::nullopt;
+    return next->first.first;
   }
 
-  // Runs the earliest work if it is due by `limit`; false when there is none.
+  // Runs the earliest work that may run now if it is due by `limit`; false when there is none.
+  // The work runs under its executor's identity and outside any task: work that runs nested in a
+  // blocking call must not see the blocked task as its own.
   bool runNext(Duration limit) {
     std::optional<Pending> next;
     {
       std::lock_guard lock(mutex);
-      if (pending.empty() || pending.begin()->first.first > limit) return false;
-      next = std::move(pending.begin()->second);
-      pending.erase(pending.begin());
+      const auto found = firstRunnable();
+      if (found == pending.end() || found->first.first > limit) return false;
+      next = std::move(found->second);
+      pending.erase(found);
     }
-    ExecutorScope scope(*next->target);
+    RunningScope scope(*this, *next->target);
+    detail::CurrentTaskScope noTask(nullptr);
     next->item->perform();
     return true;
+  }
+
+  bool isRunning(const Executor& executor) {
+    std::lock_guard lock(mutex);
+    return std::find(running.begin(), running.end(), &executor) != running.end();
+  }
+  bool isRunningWork() {
+    std::lock_guard lock(mutex);
+    return !running.empty();
   }
 
   bool hasLiveWork() {
@@ -83,7 +121,7 @@ struct VirtualRuntime::Core {
 
   // Drops all work; the items' functions are destroyed outside the lock since they may post.
   void close() {
-    std::map<Key, Pending> dropped;
+    Queue dropped;
     {
       std::lock_guard lock(mutex);
       closed = true;
@@ -93,9 +131,29 @@ struct VirtualRuntime::Core {
 
   VirtualClock clock;
   std::mutex mutex;
-  std::map<Key, Pending> pending;
+  Queue pending;
+  // Executors whose work is on the stack, innermost last. The pool is concurrent, so its entries
+  // hold nothing back.
+  std::vector<const Executor*> running;
   std::uint64_t nextSeq = 0;
   bool closed = false;
+
+ private:
+  // Under the lock: the earliest pending item that is not cancelled and whose executor is free.
+  Queue::iterator firstRunnable() {
+    for (auto entry = pending.begin(); entry != pending.end();) {
+      const Pending& candidate = entry->second;
+      if (candidate.item->isCancelled()) {
+        entry = pending.erase(entry);
+      } else if (candidate.serial &&
+                 std::find(running.begin(), running.end(), candidate.target) != running.end()) {
+        ++entry;
+      } else {
+        return entry;
+      }
+    }
+    return pending.end();
+  }
 };
 
 // The posting side shared by main, pool and serial queues; work is scheduled under the identity
@@ -104,7 +162,7 @@ template <class Base>
 class VirtualRuntime::ExecutorBase : public Base {
  public:
   void postItem(WorkItemHandle item, Duration delay) override {
-    core_->schedule(*this, keepAlive(), std::move(item), delay);
+    core_->schedule(*this, isSerial(), keepAlive(), std::move(item), delay);
   }
   bool isCurrent() const override { return currentExecutor() == this; }
   std::string_view label() const override { return label_; }
@@ -113,6 +171,8 @@ class VirtualRuntime::ExecutorBase : public Base {
   ExecutorBase(std::shared_ptr<Core> core, std::string label)
       : core_(std::move(core)), label_(std::move(label)) {}
   virtual std::shared_ptr<const void> keepAlive() { return nullptr; }
+  virtual bool isSerial() const { return true; }
+  Core& core() const { return *core_; }
 
  private:
   std::shared_ptr<Core> core_;
@@ -122,6 +182,9 @@ class VirtualRuntime::ExecutorBase : public Base {
 class VirtualRuntime::VirtualPool final : public ExecutorBase<Executor> {
  public:
   explicit VirtualPool(std::shared_ptr<Core> core) : ExecutorBase(std::move(core), "pool") {}
+
+ protected:
+  bool isSerial() const override { return false; }
 };
 
 class VirtualRuntime::VirtualMain final : public ExecutorBase<MainExecutor> {
@@ -131,8 +194,11 @@ class VirtualRuntime::VirtualMain final : public ExecutorBase<MainExecutor> {
   std::unique_ptr<LoopObserver> addBeforeWaitingObserver(std::function<void()> fn) override {
     return observers_.add(std::move(fn));
   }
+  // The observers run as main work; nothing happens while main work is on the stack, since the
+  // main loop is busy then.
   void goingIdle() {
-    ExecutorScope scope(*this);
+    if (core().isRunning(*this)) return;
+    Core::RunningScope scope(core(), *this);
     observers_.notify();
   }
 
@@ -168,7 +234,11 @@ std::shared_ptr<SerialQueue> VirtualRuntime::makeSerialQueue(std::string label) 
 const Clock& VirtualRuntime::clock() const { return core_->clock; }
 
 void VirtualRuntime::blockFor(Duration d) {
-  core_->clock.moveTo(now() + std::max(d, Duration::zero()));
+  if (d <= Duration::zero()) return;
+  const Duration target = now() + d;
+  // Outside any work the caller is the one who drives virtual time: nothing runs until it does.
+  if (core_->isRunningWork()) runThrough(target);
+  core_->clock.moveTo(target);
 }
 
 Duration VirtualRuntime::now() const { return core_->clock.continuousNow(); }
@@ -185,14 +255,18 @@ void VirtualRuntime::settle() {
   }
 }
 
-void VirtualRuntime::runUntilIdle() { settle(); }
-
-void VirtualRuntime::advanceBy(Duration d) {
-  const Duration target = now() + std::max(d, Duration::zero());
+void VirtualRuntime::runThrough(Duration target) {
   for (auto next = core_->nextDue(); next && *next <= target; next = core_->nextDue()) {
     core_->clock.moveTo(*next);
     settle();
   }
+}
+
+void VirtualRuntime::runUntilIdle() { settle(); }
+
+void VirtualRuntime::advanceBy(Duration d) {
+  const Duration target = now() + std::max(d, Duration::zero());
+  runThrough(target);
   core_->clock.moveTo(target);
   settle();
 }

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "runtime/spawn.h"
+#include "runtime/task.h"
 
 namespace lumora::runtime {
 namespace {
@@ -13,11 +17,20 @@ using ::testing::ElementsAre;
 
 class VirtualRuntimeTest : public ::testing::Test {
  protected:
-  // Records "label@seconds:name" so order, place and time of each run show in one list.
+  // Records "label@seconds:name" so order, place and time of each run show in one list; the
+  // label is marked when the work does not run as the executor's own.
   std::function<void()> record(Executor& executor, std::string name) {
     return [this, &executor, name = std::move(name)] {
-      log.push_back(std::string(executor.label()) + "@" +
+      log.push_back(std::string(executor.label()) + (executor.isCurrent() ? "" : " (not current)") + "@" +
                     std::to_string(static_cast<int>(toSeconds(rt.now()))) + ":" + name);
+    };
+  }
+  // Work that makes a call taking `s` seconds, recorded before and after.
+  std::function<void()> blocking(Executor& executor, std::string name, int s) {
+    return [this, &executor, name = std::move(name), s] {
+      record(executor, name + " blocks")();
+      rt.blockFor(seconds(s));
+      record(executor, name + " returns")();
     };
   }
 
@@ -67,7 +80,7 @@ TEST_F(VirtualRuntimeTest, CancelledWorkNeverRuns) {
   EXPECT_FALSE(rt.hasPendingWork());
 }
 
-TEST_F(VirtualRuntimeTest, BlockForMovesBothClocksWithoutRunningWork) {
+TEST_F(VirtualRuntimeTest, BlockForOutsideAnyWorkMovesBothClocksWithoutRunningWork) {
   const WallTime start = rt.clock().wallNow();
   rt.main().postAfter(seconds(1), record(rt.main(), "due during the block"));
   rt.blockFor(seconds(5));
@@ -82,6 +95,69 @@ TEST_F(VirtualRuntimeTest, AdvanceEndsLaterWhenWorkBlocksBeyondTheTarget) {
   rt.main().postAfter(seconds(1), [&] { rt.blockFor(seconds(10)); });
   rt.advanceBy(seconds(2));
   EXPECT_EQ(rt.now(), seconds(11));
+}
+
+// --- blocking calls made by work ---
+
+TEST_F(VirtualRuntimeTest, OtherExecutorsGoOnInTimeOrderWhileAPoolItemIsBlocked) {
+  auto queue = rt.makeSerialQueue("q");
+  rt.pool().post(blocking(rt.pool(), "p", 3));
+  rt.main().postAfter(seconds(2), record(rt.main(), "b"));
+  queue->postAfter(seconds(1), record(*queue, "a"));
+  rt.pool().postAfter(seconds(1), record(rt.pool(), "another pool item"));
+  rt.main().postAfter(seconds(3), record(rt.main(), "due as the call ends"));
+  rt.main().postAfter(seconds(4), record(rt.main(), "after"));
+
+  rt.advanceBy(seconds(5));
+
+  EXPECT_THAT(log, ElementsAre("pool@0:p blocks", "q@1:a", "pool@1:another pool item", "main@2:b",
+                               "main@3:due as the call ends", "pool@3:p returns", "main@4:after"));
+}
+
+TEST_F(VirtualRuntimeTest, ASerialExecutorsLaterWorkWaitsForItsBlockedItem) {
+  auto queue = rt.makeSerialQueue("q");
+  auto other = rt.makeSerialQueue("other");
+  queue->post(blocking(*queue, "q", 2));
+  queue->post(record(*queue, "queued behind it"));
+  other->postAfter(seconds(1), record(*other, "a"));
+  rt.main().postAfter(seconds(1), blocking(rt.main(), "m", 1));
+  rt.main().postAfter(seconds(1), record(rt.main(), "queued behind main"));
+
+  rt.advanceBy(seconds(3));
+
+  EXPECT_THAT(log, ElementsAre("q@0:q blocks", "other@1:a", "main@1:m blocks", "main@2:m returns",
+                               "main@2:queued behind main", "q@2:q returns", "q@2:queued behind it"));
+}
+
+TEST_F(VirtualRuntimeTest, NestedBlocksEndInnermostFirst) {
+  auto queue = rt.makeSerialQueue("q");
+  rt.pool().post(blocking(rt.pool(), "outer", 2));
+  queue->postAfter(seconds(1), blocking(*queue, "inner", 3));  // ends after the outer call would have
+  rt.main().postAfter(seconds(3), blocking(rt.main(), "innermost", 1));
+  queue->postAfter(seconds(2), record(*queue, "waits for inner"));
+
+  rt.advanceBy(seconds(6));
+
+  EXPECT_THAT(log, ElementsAre("pool@0:outer blocks", "q@1:inner blocks", "main@3:innermost blocks",
+                               "main@4:innermost returns", "q@4:inner returns", "q@4:waits for inner",
+                               "pool@4:outer returns"));
+  EXPECT_EQ(rt.now(), seconds(6));
+}
+
+TEST_F(VirtualRuntimeTest, WorkNestedInABlockedTaskRunsOutsideThatTask) {
+  std::vector<bool> cancelledAsSeen;
+  auto blockedTask = [&]() -> Task<void> {
+    rt.main().post([&] { cancelledAsSeen.push_back(isCancelled()); });
+    cancelledAsSeen.push_back(isCancelled());
+    rt.blockFor(seconds(1));
+    cancelledAsSeen.push_back(isCancelled());
+    co_return;
+  };
+  auto task = blockedTask();
+  auto handle = spawn(rt.pool(), std::move(task));
+  handle.cancel();
+  rt.runUntilIdle();
+  EXPECT_THAT(cancelledAsSeen, ElementsAre(true, false, true));
 }
 
 TEST_F(VirtualRuntimeTest, WallClockStartsAtTheGivenDate) {
@@ -174,6 +250,31 @@ TEST_F(BeforeWaitingTest, WorkPostedByAnObserverRunsAndTheLoopGoesIdleAgain) {
   });
   rt.runUntilIdle();
   EXPECT_THAT(log, ElementsAre("idle@0", "main@0:from observer", "idle@0"));
+}
+
+TEST_F(BeforeWaitingTest, ObserversRunDuringAPoolBlockButNotWhileMainWorkIsBlocked) {
+  rt.pool().post(blocking(rt.pool(), "p", 2));
+  rt.main().postAfter(seconds(1), record(rt.main(), "a"));
+  rt.main().postAfter(seconds(3), blocking(rt.main(), "m", 2));
+  rt.pool().postAfter(seconds(4), record(rt.pool(), "b"));
+
+  rt.advanceBy(seconds(6));
+
+  EXPECT_THAT(log, ElementsAre("pool@0:p blocks", "main@1:a", "idle@1", "pool@2:p returns", "idle@2",
+                               "main@3:m blocks", "pool@4:b", "main@5:m returns", "idle@5", "idle@6"));
+}
+
+TEST_F(BeforeWaitingTest, AnObserverThatBlocksHoldsMainWorkBack) {
+  bool blocked = false;
+  auto blockingObserver = rt.main().addBeforeWaitingObserver([&] {
+    if (std::exchange(blocked, true)) return;
+    log.push_back("observer blocks");
+    rt.blockFor(seconds(2));
+  });
+  rt.main().postAfter(seconds(1), record(rt.main(), "main"));
+  rt.pool().postAfter(seconds(1), record(rt.pool(), "pool"));
+  rt.runUntilIdle();
+  EXPECT_THAT(log, ElementsAre("idle@0", "observer blocks", "pool@1:pool", "main@2:main", "idle@2"));
 }
 
 TEST_F(BeforeWaitingTest, RemovedObserverIsNotCalledAgainEvenFromInsideACall) {

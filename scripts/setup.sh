@@ -7,6 +7,9 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev
   nlohmann-json3-dev
+  qt6-base-dev libgl-dev
+  fonts-dejavu-core
+  ccache
 )
 
 missing=()

@@ -102,16 +102,19 @@ TEST_F(BadgePollerTest, EachTickPollsAndLogsOnlyWhatChanged) {
 }
 
 // The Dock does not answer, so the poll's refresh waits out its messaging timeout on the badge
-// queue while the next tick comes due.
-TEST_F(BadgePollerTest, ATickWhileThePollIsOnTheQueueIsSkipped) {
+// queue — three calls of 2 seconds each — while the ticks at 2 to 7 seconds come due on the main
+// thread.
+TEST_F(BadgePollerTest, TicksWhileThePollIsOnTheQueueAreSkipped) {
   poller->startPolling();
   desktop.hang(sim::kDockPid);
   desktop.setDockBadge("com.example.mail", "3");
 
   runtime.advanceBy(seconds(1));
 
-  EXPECT_THAT(log.lines(),
-              ElementsAre("[DEBUG] Badge polling started", "[DEBUG] Badge poll skipped, refresh in flight"));
+  EXPECT_EQ(elapsed(), seconds(7));
+  std::vector<std::string> expected{"[DEBUG] Badge polling started"};
+  expected.insert(expected.end(), 6, "[DEBUG] Badge poll skipped, refresh in flight");
+  EXPECT_EQ(log.lines(), expected);
   EXPECT_THAT(changed, IsEmpty());
   EXPECT_FALSE(poller->isRefreshInFlight());
 

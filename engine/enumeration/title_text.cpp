@@ -1,8 +1,8 @@
 #include "engine/enumeration/title_text.h"
 
-#include <locale>
 #include <optional>
-#include <stdexcept>
+
+#include "engine/enumeration/unicode_lowercase.h"
 
 namespace vitrail {
 namespace {
@@ -77,19 +77,6 @@ bool isWhitespaceOrNewline(char32_t cp) {
          (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
-// Case mapping of the full Unicode range; the classic locale (ASCII only) where the system has
-// no UTF-8 locale.
-const std::ctype<wchar_t>& unicodeCaseMapping() {
-  static const std::locale locale = [] {
-    try {
-      return std::locale("C.UTF-8");
-    } catch (const std::runtime_error&) {
-      return std::locale::classic();
-    }
-  }();
-  return std::use_facet<std::ctype<wchar_t>>(locale);
-}
-
 }  // namespace
 
 std::string trimWhitespace(std::string_view text) {
@@ -107,8 +94,6 @@ std::string trimWhitespace(std::string_view text) {
 }
 
 std::string lowercased(std::string_view text) {
-  static_assert(sizeof(wchar_t) >= sizeof(char32_t), "wide characters must hold every code point");
-  const std::ctype<wchar_t>& mapping = unicodeCaseMapping();
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
@@ -118,8 +103,7 @@ std::string lowercased(std::string_view text) {
       text.remove_prefix(1);
       continue;
     }
-    const wchar_t lower = mapping.tolower(static_cast<wchar_t>(decoded->codePoint));
-    encode(static_cast<char32_t>(lower), out);
+    encode(simpleLowercase(decoded->codePoint), out);
     text.remove_prefix(decoded->length);
   }
   return out;

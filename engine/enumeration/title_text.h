@@ -11,7 +11,8 @@ namespace vitrail {
 // `text` without white space and line breaks (Unicode's, not only ASCII's) at both ends.
 std::string trimWhitespace(std::string_view text);
 
-// `text` lower-cased code point by code point (UTF-8; bytes that are not valid UTF-8 are kept).
+// `text` lower-cased code point by code point with Unicode's simple mapping, the same whatever the
+// machine's locales (UTF-8; bytes that are not valid UTF-8 are kept).
 std::string lowercased(std::string_view text);
 
 }  // namespace vitrail

@@ -67,11 +67,12 @@ void WindowTracker::handleAccessibilityEvent(Pid pid, const AccessibilityEvent& 
     case Kind::windowRestored: {
       const bool minimized = event.kind == Kind::windowMinimized;
       debounceWindowUpdate(minimized ? "window-minimized-" : "window-restored-", pid, windowNumber(event.element),
-                           event.element,
-                           [minimized](const CapturedWindow& window) {
-                             CapturedWindow changed = window;
-                             changed.setMinimized(minimized);
-                             return changed;
+                           event.element, [minimized] {
+                             return [minimized](const CapturedWindow& window) {
+                               CapturedWindow changed = window;
+                               changed.setMinimized(minimized);
+                               return changed;
+                             };
                            });
       break;
     }
@@ -117,18 +118,18 @@ runtime::Task<void> WindowTracker::discoverNewOperation(std::weak_ptr<WindowTrac
 // Updating one window.
 
 void WindowTracker::debounceWindowUpdate(std::string_view keyPrefix, Pid pid, std::optional<WindowID> windowID,
-                                         AXElement element, WindowChange change) {
+                                         AXElement element, PrepareChange prepare) {
   std::weak_ptr<WindowTracker> weakSelf = weak_from_this();
   debounce(processKey(keyPrefix, pid), kDebounceInterval,
-           [weakSelf, pid, windowID, element = std::move(element), change = std::move(change)] {
-             return windowUpdateOperation(weakSelf, pid, windowID, element, change);
+           [weakSelf, pid, windowID, element = std::move(element), prepare = std::move(prepare)] {
+             return windowUpdateOperation(weakSelf, pid, windowID, element, prepare);
            });
 }
 
 runtime::Task<void> WindowTracker::windowUpdateOperation(std::weak_ptr<WindowTracker> weakSelf, Pid pid,
                                                          std::optional<WindowID> windowID, AXElement element,
-                                                         WindowChange change) {
-  if (auto self = weakSelf.lock()) self->updateWindow(pid, windowID, element, change);
+                                                         PrepareChange prepare) {
+  if (auto self = weakSelf.lock()) self->updateWindow(pid, windowID, element, prepare());
   co_return;
 }
 
@@ -158,10 +159,14 @@ void WindowTracker::handleGeometryChange(Pid pid, const AXElement& element) {
   const auto fullscreen = absentOnFailure([&] { return element.attribute<bool>(ax::kFullScreen); });
   if (!position || !size) return;
   const platform::Rect bounds{*position, *size};
-  debounceWindowUpdate("geometry-", pid, windowID, element, [bounds, fullscreen](const CapturedWindow& window) {
+  debounceWindowUpdate("geometry-", pid, windowID, element, [bounds, fullscreen]() -> WindowChange {
+    // The display list comes from the window server: asked when the update runs, before the
+    // store's lock is taken.
     const std::optional<DisplayID> display = owningDisplayID(bounds);
-    return window.withFrame(bounds, fullscreen.value_or(window.isFullscreen()),
-                            display ? display : window.owningDisplayID(), wallNow());
+    return [bounds, fullscreen, display](const CapturedWindow& window) {
+      return window.withFrame(bounds, fullscreen.value_or(window.isFullscreen()),
+                              display ? display : window.owningDisplayID(), wallNow());
+    };
   });
 }
 
@@ -171,8 +176,9 @@ void WindowTracker::handleTitleChange(Pid pid, const AXElement& element) {
   if (role && *role != ax::kRoleWindow) return;
   auto title = absentOnFailure([&] { return element.title(); });
   if (!title) return;
-  debounceWindowUpdate("title-", pid, windowID, element,
-                       [title = std::move(*title)](const CapturedWindow& window) { return window.withTitle(title); });
+  debounceWindowUpdate("title-", pid, windowID, element, [title = std::move(*title)]() -> WindowChange {
+    return [title](const CapturedWindow& window) { return window.withTitle(title); };
+  });
 }
 
 void WindowTracker::debounceOwnerHidden(Pid pid, bool hidden) {

@@ -146,6 +146,21 @@ TEST_F(TrackerEventHandlingTest, GeometryChangesReadTheFrameWhenTheyHappen) {
   EXPECT_GT(stored(2)->lastInteractionTime(), before);
 }
 
+TEST_F(TrackerEventHandlingTest, AFrameUpdateTakesTheDisplayUnderTheNewFrameWhenItRuns) {
+  const lumora::platform::Rect offEveryDisplay{{3000, 100}, {400, 300}};
+  desktop.setWindowFrame(numbers[2], offEveryDisplay);
+  send(Kind::windowMoved, numbers[2]);
+  advanceBy(0.5);
+  EXPECT_EQ(stored(2)->bounds(), offEveryDisplay);
+  EXPECT_EQ(stored(2)->owningDisplayID(), std::optional<DisplayID>(1)) << "no display there: the old one stays";
+
+  send(Kind::windowResized, numbers[2]);
+  advanceBy(0.1);
+  desktop.addDisplay({.id = 2, .frame = {{2880, 0}, {1280, 800}}});
+  advanceBy(0.4);
+  EXPECT_EQ(stored(2)->owningDisplayID(), std::optional<DisplayID>(2)) << "the display added during the wait";
+}
+
 TEST_F(TrackerEventHandlingTest, TitleChangesOfWindowsOnly) {
   desktop.setWindowTitle(numbers[0], "Renamed");
   tracker->handleAccessibilityEvent(editor, AccessibilityEvent{Kind::titleChanged, AXElement::application(editor)});

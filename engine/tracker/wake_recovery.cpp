@@ -104,8 +104,10 @@ runtime::Task<void> WindowTracker::wakeRecovery(std::weak_ptr<WindowTracker> wea
       Logger::warning("AX canary never passed within " + secondsText(kCanaryBudget) + ", scanning anyway");
       break;
   }
-  if (!stillWanted()) co_return;
+  // One reference, taken once and checked: the last owner may let go at any moment on another
+  // thread. It keeps the tracker alive through the scan, as every scan does.
   const auto self = weakSelf.lock();
+  if (runtime::isCancelled() || !self || !self->isTracking()) co_return;
   self->setWakeCooldownUntil(std::nullopt);
   co_await self->performFullScan();
   self->rearmObservers();

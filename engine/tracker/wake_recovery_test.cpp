@@ -140,5 +140,57 @@ TEST_F(WakeRecoveryTest, StoppingDuringTheCanaryEndsTheRecovery) {
   EXPECT_FALSE(tracker->wakeCooldownUntil());
 }
 
+// The tracker's last owner lets go at some stage of a recovery; the recovery must not touch the
+// freed tracker (the sanitizer builds see it when it does) and, once its work ends, nothing keeps
+// the tracker. Hangs begin once the wake handler has re-made the observers.
+struct OwnerLeaves {
+  const char* stage;
+  bool finderHangs;       // the canary's call waits out its timeout
+  bool applicationHangs;  // the scan's calls to the editor wait out theirs
+  double leavesAfter;     // seconds after the wake
+  std::vector<std::string> canaryLines;
+  std::size_t scansCompleted;
+};
+
+class WakeRecoveryOwnerTest : public WakeRecoveryTest, public ::testing::WithParamInterface<OwnerLeaves> {};
+
+TEST_P(WakeRecoveryOwnerTest, TheRecoveryNeverOutlivesItsTracker) {
+  const OwnerLeaves& c = GetParam();
+  desktop.openWindow(*desktop.finderPid(), testing::windowSpec("Home"));
+  advanceBy(1);
+  log.clear();
+
+  desktop.wake();
+  runtime.runUntilIdle();
+  const auto until = runtime.now() + lumora::runtime::seconds(10);
+  if (c.finderHangs) desktop.hang(*desktop.finderPid(), until);
+  if (c.applicationHangs) desktop.hang(editor, until);
+  runtime.main().postAfter(lumora::runtime::seconds(c.leavesAfter), [this] { tracker.reset(); });
+  const std::weak_ptr<WindowTracker> left = tracker;
+  advanceBy(40);
+
+  EXPECT_TRUE(left.expired());
+  EXPECT_EQ(canaryLines(), c.canaryLines);
+  EXPECT_EQ(loggedStartingWith("[INFO] Full scan complete").size(), c.scansCompleted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, WakeRecoveryOwnerTest,
+    ::testing::Values(
+        OwnerLeaves{"canaryPause", false, false, 0.5, {}, 0},
+        OwnerLeaves{"canaryCallOnAHungFinder",
+                    true,
+                    false,
+                    1.5,
+                    {"[DEBUG] AX canary failed after 1.0 seconds, backing off | nextDelay=2.0 seconds"},
+                    0},
+        OwnerLeaves{"scanOfAHungApplication",
+                    false,
+                    true,
+                    1.5,
+                    {"[INFO] AX canary passed after 1.0 seconds, performing full scan"},
+                    1}),
+    [](const ::testing::TestParamInfo<OwnerLeaves>& stage) { return std::string(stage.param.stage); });
+
 }  // namespace
 }  // namespace vitrail

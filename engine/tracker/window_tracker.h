@@ -128,6 +128,9 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
 
  private:
   using WindowChange = std::function<CapturedWindow(const CapturedWindow&)>;
+  // Makes the change when the update runs, before the store's lock is taken: what it asks other
+  // components for (the window server's displays) is asked outside the lock.
+  using PrepareChange = std::function<WindowChange()>;
   static constexpr const char* kNotificationCenterBundleID = "com.apple.notificationcenterui";
 
   WindowTracker();
@@ -155,7 +158,7 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
   void handleGeometryChange(Pid pid, const AXElement& element);
   void handleTitleChange(Pid pid, const AXElement& element);
   void debounceWindowUpdate(std::string_view keyPrefix, Pid pid, std::optional<WindowID> windowID, AXElement element,
-                            WindowChange change);
+                            PrepareChange prepare);
   void debounceOwnerHidden(Pid pid, bool hidden);
   // Replaces the record with the id (else the one with the element) by its changed copy.
   void updateWindow(Pid pid, std::optional<WindowID> windowID, const AXElement& element, const WindowChange& change);
@@ -172,7 +175,7 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
                                                           lumora::platform::RunningApplicationPtr application);
   static lumora::runtime::Task<void> windowUpdateOperation(std::weak_ptr<WindowTracker> weakSelf, Pid pid,
                                                            std::optional<WindowID> windowID, AXElement element,
-                                                           WindowChange change);
+                                                           PrepareChange prepare);
   static lumora::runtime::Task<void> ownerHiddenOperation(std::weak_ptr<WindowTracker> weakSelf, Pid pid, bool hidden);
   static lumora::runtime::Task<void> destroyOperation(std::weak_ptr<WindowTracker> weakSelf, Pid pid);
   static lumora::runtime::Task<void> bannerOperation(std::weak_ptr<WindowTracker> weakSelf);

@@ -9,11 +9,13 @@
 #include "platform/sim/peripherals/sim_login_items.h"
 #include "platform/sim/peripherals/sim_user_defaults.h"
 #include "platform/sim/sim_accessibility.h"
+#include "platform/sim/sim_own_application.h"
 #include "platform/sim/sim_private_window_server.h"
 #include "platform/sim/sim_screen_capture.h"
 #include "platform/sim/sim_screens.h"
 #include "platform/sim/sim_window_server.h"
 #include "platform/sim/sim_workspace.h"
+#include "platform/sim/window_picture.h"
 #include "platform/sim/world.h"
 
 namespace lumora::platform::sim {
@@ -79,6 +81,15 @@ void dockSeesInput(World& world, const Event& event, bool toOwnWindow) {
   });
 }
 
+// The icon a bundle brings; null when the desktop made one up at its launch.
+Image ownIcon(const AppSpec& app) {
+  if (!app.icon) return nullptr;
+  const Image generated = renderIcon(app.bundleID);
+  const bool made = app.icon->width == generated->width && app.icon->height == generated->height &&
+                    app.icon->rgba == generated->rgba;
+  return made ? nullptr : app.icon;
+}
+
 }  // namespace
 
 class SimDesktop::Impl {
@@ -94,13 +105,19 @@ class SimDesktop::Impl {
   SimApplicationPreferences applicationPreferences;
   SimLoginItems loginItems;
   SimEvents events;
+  SimOwnApplication ownApplication{world};
 };
 
 SimDesktop::SimDesktop(SimDesktopOptions options) : impl_(std::make_unique<Impl>()) {
   if (options.displays.empty()) throw std::invalid_argument("the simulated desktop needs at least one display");
-  impl_->events.setSystemObserver([weak = std::weak_ptr<World>(impl_->world)](const Event& event, bool toOwnWindow) {
+  // Input over the status item or one of the application's own windows is the application's.
+  impl_->events.setOwnWindowFrames([app = &impl_->ownApplication] { return app->inputFramesBottomLeft(); });
+  impl_->events.setSystemObserver([weak = std::weak_ptr<World>(impl_->world), app = &impl_->ownApplication](
+                                      const Event& event, bool toOwnWindow) {
     if (auto world = weak.lock()) dockSeesInput(*world, event, toOwnWindow);
+    if (toOwnWindow) app->deliver(event);
   });
+
   for (const auto& display : options.displays) addDisplay(display);
   setDock(options.dock);
   setAccessibilityTrusted(options.accessibilityTrusted);
@@ -132,6 +149,8 @@ ApplicationPreferences& SimDesktop::applicationPreferences() { return impl_->app
 LoginItems& SimDesktop::loginItems() { return impl_->loginItems; }
 Screens& SimDesktop::screens() { return impl_->screens; }
 Events& SimDesktop::events() { return impl_->events; }
+OwnApplication& SimDesktop::ownApplication() { return impl_->ownApplication; }
+SimOwnApplication& SimDesktop::ownApplicationSim() { return impl_->ownApplication; }
 
 SimUserDefaults& SimDesktop::userDefaultsSim() { return impl_->userDefaults; }
 SimApplicationPreferences& SimDesktop::applicationPreferencesSim() { return impl_->applicationPreferences; }
@@ -199,6 +218,10 @@ void SimDesktop::install(const AppSpec& app) {
 
 Pid SimDesktop::launch(const AppSpec& app) {
   return impl_->world->edit([&](Transaction& tx) { return tx.launch(app); });
+}
+
+Pid SimDesktop::launchUnannounced(const AppSpec& app) {
+  return impl_->world->edit([&](Transaction& tx) { return tx.launch(app, false); });
 }
 
 void SimDesktop::terminate(Pid pid) {
@@ -365,6 +388,29 @@ void SimDesktop::clickDock(Point topLeft) {
   });
 }
 
+std::optional<DockView> SimDesktop::dockView() const {
+  return impl_->world->read([](const WorldState& s) -> std::optional<DockView> {
+    if (!s.pidForBundle(kBundleDock)) return std::nullopt;
+    DockView view{s.dock.edge, s.dockFrame(), {}};
+    for (const DockItem& item : s.dockItems()) {
+      DockItemView shown{.title = item.title.value_or(""), .bundleID = item.bundleID, .frame = item.frame};
+      if (item.id == dock_item_id::kSeparator) {
+        shown.kind = DockItemView::Kind::separator;
+      } else if (item.id == dock_item_id::kTrash) {
+        shown.kind = DockItemView::Kind::trash;
+      } else if (item.bundleID) {
+        shown.running = s.pidForBundle(*item.bundleID).has_value();
+        if (auto badge = s.badges.find(*item.bundleID); badge != s.badges.end()) shown.badge = badge->second;
+        if (auto app = s.installed.find(*item.bundleID); app != s.installed.end()) shown.icon = ownIcon(app->second);
+      } else {
+        shown.kind = item.subrole == "AXFolderDockItem" ? DockItemView::Kind::folder : DockItemView::Kind::file;
+      }
+      view.items.push_back(std::move(shown));
+    }
+    return view;
+  });
+}
+
 // --- Stage Manager ---
 
 void SimDesktop::setStageManagerEnabled(bool enabled) {
@@ -377,6 +423,13 @@ void SimDesktop::setStageManagerGroups(const std::vector<StageGroup>& groups) {
 }
 
 Rect SimDesktop::stageButtonFrame(std::size_t index) { return sim::stageButtonFrame(index); }
+
+std::vector<StageGroup> SimDesktop::visibleStageGroups() const {
+  return impl_->world->read([](const WorldState& s) {
+    const bool shown = s.stageManagerEnabled && s.pidForBundle(kBundleWindowManager).has_value();
+    return shown ? s.stageGroups : std::vector<StageGroup>{};
+  });
+}
 
 // --- Notification Center banners ---
 

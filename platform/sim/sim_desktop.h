@@ -42,6 +42,7 @@ class SimApplicationPreferences;
 class SimLoginItems;
 class SimEvents;
 class SimNotificationCenter;
+class SimOwnApplication;
 
 // ---------------------------------------------------------------------------------------------
 // Configuration values
@@ -162,6 +163,24 @@ struct DockItemSpec {
 inline constexpr double kDockItemSize = 48;
 inline constexpr double kDockItemSpacing = 4;
 
+// The Dock as a person sees it: its strip on the primary display and its items in order.
+struct DockItemView {
+  enum class Kind { application, folder, file, separator, trash };
+  Kind kind = Kind::application;
+  std::string title{};  // empty for the separator
+  std::optional<std::string> bundleID{};  // application items
+  Rect frame{};  // top-left global coordinates
+  std::optional<std::string> badge{};
+  bool running = false;  // application items whose application runs
+  Image icon{};  // the bundle's own icon; null for a generated one
+};
+
+struct DockView {
+  DockEdge edge = DockEdge::bottom;
+  Rect frame{};  // the strip, top-left global coordinates
+  std::vector<DockItemView> items{};
+};
+
 // A Stage Manager group: the windows one strip button stands for.
 struct StageGroup {
   std::vector<WindowNumber> windows;
@@ -276,12 +295,14 @@ class SimDesktop final : public Platform {
   LoginItems& loginItems() override;
   Screens& screens() override;
   Events& events() override;
+  OwnApplication& ownApplication() override;
 
   // --- Peripherals and centers, for tests and scenarios ---
   SimUserDefaults& userDefaultsSim();
   SimApplicationPreferences& applicationPreferencesSim();
   SimLoginItems& loginItemsSim();
   SimEvents& eventsSim();
+  SimOwnApplication& ownApplicationSim();
   SimNotificationCenter& workspaceCenterSim();
   SimNotificationCenter& defaultCenterSim();
   SimNotificationCenter& distributedCenterSim();
@@ -307,6 +328,9 @@ class SimDesktop final : public Platform {
   // center (did-launch waits until the application has finished launching). Not activated.
   // Installs the bundle.
   Pid launch(const AppSpec& app);
+  // A launch whose workspace notifications are lost: the process starts and the workspace lists
+  // it, but neither will-launch nor did-launch is posted.
+  Pid launchUnannounced(const AppSpec& app);
   // Ends a process: its windows go (no destroyed notifications: the process is gone), its
   // elements turn invalid, its observers stop, its Dock badge goes; did-terminate is posted.
   // When it was active, the next application becomes active: the owner of the frontmost
@@ -367,6 +391,9 @@ class SimDesktop final : public Platform {
   // Nothing happens off the items or without a Dock. Clicks injected through `eventsSim()` reach
   // the Dock by themselves.
   void clickDock(Point topLeft);
+  // What the Dock shows now; none while the Dock does not run. Reads no accessibility, so it
+  // neither counts as a call nor meets the faults of one.
+  std::optional<DockView> dockView() const;
 
   // --- Stage Manager ---
   // Turns Stage Manager on or off: the strip shows its buttons only while on, and the switch
@@ -375,6 +402,9 @@ class SimDesktop final : public Platform {
   void setStageManagerGroups(const std::vector<StageGroup>& groups);
   // Frame of the strip's button `index` (top-left global coordinates).
   static Rect stageButtonFrame(std::size_t index);
+  // The groups the strip shows now, in button order: none while Stage Manager is off or the
+  // WindowManager does not run.
+  std::vector<StageGroup> visibleStageGroups() const;
 
   // --- Notification Center banners ---
   // A banner is a window of the Notification Center interface process at the top right of the

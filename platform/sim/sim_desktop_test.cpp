@@ -206,7 +206,55 @@ TEST_F(DockTest, AbsentDockHasNoTree) {
   EXPECT_FALSE(desktop.dockPid().has_value());
 }
 
+TEST_F(DockTest, ViewShowsEachItemAsTheTreeLaysItOutWithBadgesRunningMarksAndOwnIcons) {
+  auto icon = std::make_shared<ImageData>(ImageData{1, 1, {10, 20, 30, 255}});
+  desktop.install(AppSpec{"com.example.music", "Music", "", ActivationPolicy::regular, true, icon});
+  desktop.setDockPersistentItems({{DockItemSpec::Kind::application, "com.apple.finder", {}, {}},
+                                  {DockItemSpec::Kind::application, "com.example.music", {}, {}},
+                                  {DockItemSpec::Kind::folder, {}, "Downloads", "file:///Users/user/Downloads/"}});
+  launchApp("Mail");
+  desktop.setDockBadge("com.example.Mail", "3");
+
+  const auto view = desktop.dockView();
+  ASSERT_TRUE(view.has_value());
+  using Kind = DockItemView::Kind;
+  std::vector<std::string> rows;
+  const Array tree = dockItems();
+  ASSERT_EQ(view->items.size(), tree.size());
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    const DockItemView& item = view->items[i];
+    const Point position = *read(*tree[i].element(), ax::kPosition).axValue()->point();
+    EXPECT_EQ(item.frame.origin, position) << item.title;
+    const char* kind = item.kind == Kind::application ? "app"
+                       : item.kind == Kind::folder    ? "folder"
+                       : item.kind == Kind::separator ? "separator"
+                       : item.kind == Kind::trash     ? "trash"
+                                                      : "file";
+    rows.push_back(std::string(kind) + " " + item.title + (item.running ? " running" : "") +
+                   (item.badge ? " badge " + *item.badge : "") + (item.icon ? " own icon" : ""));
+  }
+  EXPECT_THAT(rows, ElementsAre("app Finder running", "app Music own icon", "folder Downloads", "app Mail running badge 3",
+                                "separator ", "trash Trash"));
+  EXPECT_EQ(view->edge, DockEdge::bottom);
+  EXPECT_EQ(view->frame.maxY(), 900);
+
+  desktop.terminate(*desktop.dockPid());
+  EXPECT_FALSE(desktop.dockView().has_value());
+}
+
 class StageManagerTest : public SimDesktopTest {};
+
+TEST_F(StageManagerTest, StripShowsItsGroupsOnlyWhileOnAndTheWindowManagerRuns) {
+  const Pid app = launchApp("Editor");
+  const WindowNumber a = openWindow(app, "A");
+  desktop.setStageManagerGroups({{{a}}});
+  EXPECT_TRUE(desktop.visibleStageGroups().empty());
+  desktop.setStageManagerEnabled(true);
+  ASSERT_EQ(desktop.visibleStageGroups().size(), 1u);
+  EXPECT_THAT(desktop.visibleStageGroups()[0].windows, ElementsAre(a));
+  desktop.terminate(*desktop.windowManagerPid());
+  EXPECT_TRUE(desktop.visibleStageGroups().empty());
+}
 
 TEST_F(StageManagerTest, ElementAtAButtonCarriesItsGroupsWindows) {
   const Pid app = launchApp("Editor");

@@ -5,10 +5,6 @@
 namespace lumora::platform::sim {
 namespace {
 
-Rect flipped(const Rect& r, double primaryHeight) {
-  return {{r.minX(), primaryHeight - r.minY() - r.size.height}, r.size};
-}
-
 // The part of a display (top-left coordinates) below the menu bar and outside the Dock.
 Rect visibleTopLeft(const Rect& frame, bool hasDock, const DockSpec& dock) {
   Rect v{{frame.minX(), frame.minY() + kMenuBarHeight}, {frame.size.width, frame.size.height - kMenuBarHeight}};

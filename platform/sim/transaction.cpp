@@ -78,7 +78,7 @@ SpaceID Transaction::takeSpaceID(std::optional<SpaceID> requested) {
 
 // --- Processes ---
 
-Pid Transaction::launch(AppSpec app) {
+Pid Transaction::launch(AppSpec app, bool announced) {
   const Pid pid = takePid(app);
   app.pid.reset();
   if (app.bundleURL.empty()) app.bundleURL = "file:///Applications/" + app.name + ".app/";
@@ -88,6 +88,7 @@ Pid Transaction::launch(AppSpec app) {
   p.pid = pid;
   p.app = std::move(app);
   state_.launchOrder.push_back(pid);
+  if (!announced) return pid;
   postWorkspace(notification::kWillLaunchApplication, pid);
   if (p.app.finishedLaunching) postWorkspace(notification::kDidLaunchApplication, pid);
   return pid;
@@ -115,6 +116,7 @@ void Transaction::terminate(Pid pid) {
 
 void Transaction::activate(Pid pid, std::uint32_t options) {
   ProcessRecord& p = requireLive(pid);
+  ++state_.activations;
   if (p.hidden) unhide(pid);
   if (options & 1) {
     // All windows come forward, keeping their order among themselves.

@@ -37,7 +37,8 @@ class Transaction {
   SpaceID takeSpaceID(std::optional<SpaceID> requested);
 
   // --- Processes ---
-  Pid launch(AppSpec app);
+  // Unannounced: the workspace posts neither will-launch nor did-launch (the notifications are lost).
+  Pid launch(AppSpec app, bool announced = true);
   void terminate(Pid pid);
   // Options as the workspace takes them (1: all windows).
   void activate(Pid pid, std::uint32_t options = 0);

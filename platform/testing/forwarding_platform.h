@@ -22,6 +22,7 @@ class ForwardingPlatform : public Platform {
   LoginItems& loginItems() override { return base_.loginItems(); }
   Screens& screens() override { return base_.screens(); }
   Events& events() override { return base_.events(); }
+  OwnApplication& ownApplication() override { return base_.ownApplication(); }
 
  private:
   Platform& base_;

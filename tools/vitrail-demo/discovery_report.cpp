@@ -1,5 +1,4 @@
 #include "tools/vitrail-demo/discovery_report.h"
-#include "tools/vitrail-demo/record_text.h"
 
 #include <memory>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "platform/geometry.h"
 #include "platform/platform.h"
 #include "runtime/spawn.h"
+#include "tools/engine_steps/record_text.h"
 
 namespace vitrail::demo {
 namespace {
@@ -49,7 +49,7 @@ void reportDiscovery(rt::VirtualRuntime& runtime, const std::function<void(const
       while (!handle.isFinished()) runtime.advanceBy(rt::seconds(0.1));
     }
     out("    accepted " + std::to_string(found.size()) + (found.size() == 1 ? " window" : " windows"));
-    for (const auto& window : found) out("    " + describeRecord(window));
+    for (const auto& window : found) out("    " + steps::describeRecord(window));
   }
 }
 

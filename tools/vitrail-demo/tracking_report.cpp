@@ -5,7 +5,7 @@
 #include "engine/facade/app_window_state.h"
 #include "engine/logging/logger.h"
 #include "platform/platform.h"
-#include "tools/vitrail-demo/record_text.h"
+#include "tools/engine_steps/record_text.h"
 
 namespace vitrail::demo {
 namespace {
@@ -15,11 +15,11 @@ namespace rt = lumora::runtime;
 std::string describeEvent(const WindowEvent& event) {
   switch (event.kind()) {
     case WindowEvent::Kind::windowAppeared:
-      return "windowAppeared   " + describeRecord(event.as<WindowEvent::WindowAppeared>()->window);
+      return "windowAppeared   " + steps::describeRecord(event.as<WindowEvent::WindowAppeared>()->window);
     case WindowEvent::Kind::windowDisappeared:
       return "windowDisappeared window " + std::to_string(event.as<WindowEvent::WindowDisappeared>()->windowID);
     case WindowEvent::Kind::windowChanged:
-      return "windowChanged    " + describeRecord(event.as<WindowEvent::WindowChanged>()->window);
+      return "windowChanged    " + steps::describeRecord(event.as<WindowEvent::WindowChanged>()->window);
     case WindowEvent::Kind::previewCaptured:
       return "previewCaptured  window " + std::to_string(event.as<WindowEvent::PreviewCaptured>()->windowID);
     case WindowEvent::Kind::notificationBannerChanged:
@@ -43,10 +43,11 @@ constexpr rt::Duration kSettleTime = rt::seconds(20);
 
 }  // namespace
 
-TrackingReport::TrackingReport(rt::VirtualRuntime& runtime, Output out)
+TrackingReport::TrackingReport(rt::VirtualRuntime& runtime, Output out, EngineLog engineLog)
     : runtime_(runtime), out_(std::move(out)), engine_(Vitrail::shared()) {
-  engine_.setLogHandler([this](std::string_view label, std::string_view message, std::optional<std::string_view> details) {
-    if (!isNotable(label, message)) return;
+  engine_.setLogHandler([this, engineLog](std::string_view label, std::string_view message,
+                                          std::optional<std::string_view> details) {
+    if (engineLog == EngineLog::notable && !isNotable(label, message)) return;
     print(Logger::entryText(label, message, details));
   });
   events_ = engine_.events().subscribe([this](const WindowEvent& event) { print(describeEvent(event)); });
@@ -79,7 +80,7 @@ void TrackingReport::summarize() {
                           std::to_string(application->processIdentifier()) + ")";
     if (const auto badge = state->badgeLabel()) heading += ", Dock badge \"" + *badge + "\"";
     out_(heading);
-    for (const auto& window : state->windows()) out_("    " + describeRecord(window));
+    for (const auto& window : state->windows()) out_("    " + steps::describeRecord(window));
   }
 }
 

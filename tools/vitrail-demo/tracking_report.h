@@ -11,12 +11,15 @@ namespace vitrail::demo {
 
 // Runs the engine as the application does — the shared facade, tracking from the start — and tells what
 // it publishes while a scenario plays: every window event with its virtual time, and the engine's
-// notable log lines.
+// notable log lines (or all of them).
 class TrackingReport {
  public:
   using Output = std::function<void(const std::string&)>;
+  // Which of the engine's log lines are printed: the notable ones (every entry above DEBUG and the
+  // debug lines a newcomer learns from), or every one.
+  enum class EngineLog { notable, all };
 
-  TrackingReport(lumora::runtime::VirtualRuntime& runtime, Output out);
+  TrackingReport(lumora::runtime::VirtualRuntime& runtime, Output out, EngineLog engineLog);
   ~TrackingReport();
   TrackingReport(const TrackingReport&) = delete;
   TrackingReport& operator=(const TrackingReport&) = delete;

@@ -57,6 +57,7 @@ class WorkspaceOnlyPlatform : public lumora::platform::Platform {
   MOCK_METHOD(lumora::platform::LoginItems&, loginItems, (), (override));
   MOCK_METHOD(lumora::platform::Screens&, screens, (), (override));
   MOCK_METHOD(lumora::platform::Events&, events, (), (override));
+  MOCK_METHOD(lumora::platform::OwnApplication&, ownApplication, (), (override));
 
   ::testing::NiceMock<MockWorkspace> workspaceMock;
 

@@ -10,8 +10,7 @@
 #include "engine/accessibility/testing/sim_desktop_fixture.h"
 #include "engine/logging/testing/log_capture.h"
 #include "engine/model/window_event.h"
-#include "engine/permissions/headless_mode.h"
-#include "engine/permissions/screen_recording_answer.h"
+#include "engine/tracker/testing/fresh_permissions.h"
 #include "engine/tracker/window_tracker.h"
 #include "engine/watchers/testing/recorder.h"
 #include "runtime/virtual_runtime.h"
@@ -36,13 +35,6 @@ inline std::string describeEvent(const WindowEvent& event) {
   return "?";
 }
 
-// The screen-recording answer and headless mode are process-wide; each test starts from a fresh
-// desktop's answer.
-inline void resetPermissions() {
-  ScreenRecordingAnswer::forget();
-  setHeadlessMode(false);
-}
-
 // A tracker over a fresh simulated desktop in virtual time, with the engine's log captured and
 // every published event recorded.
 class TrackerTest : public SimDesktopTest {
@@ -50,11 +42,10 @@ class TrackerTest : public SimDesktopTest {
   TrackerTest() { resetPermissions(); }
   // Tasks in flight hold the tracker: stop it and let them finish while the desktop still exists.
   ~TrackerTest() override {
-    tracker->stopTracking();
+    if (tracker) tracker->stopTracking();
     runtime.runUntilIdle();
     resetPermissions();
   }
-
 
   // A regular application with one window per title.
   Pid launchApp(const std::string& name, const std::vector<std::string>& titles = {}) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sim/peripherals/sim_events.h"
+#include "platform/sim/peripherals/sim_login_items.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/value.h"
 
@@ -73,11 +74,20 @@ struct ShareableContentSwitch {
 struct GlobalMonitorsSwitch {
   bool refused = true;
 };
+// Login-item registrations (or unregistrations) fail with `failure`; none: they work again.
+struct LoginItemSwitch {
+  SimLoginItems::Call call = SimLoginItems::Call::registerItem;
+  std::optional<std::string> failure;
+};
 using Fault = std::variant<Hang, Unhang, QuitAfterCalls, DestroyWindowAfterReads, PrivateCallSwitch,
-                           ObserverCreationSwitch, CaptureSwitch, ShareableContentSwitch, GlobalMonitorsSwitch>;
+                           ObserverCreationSwitch, CaptureSwitch, ShareableContentSwitch, GlobalMonitorsSwitch,
+                           LoginItemSwitch>;
 
 struct StageManager {
   bool enabled = false;
+  // With `enabled` false: the strip stays on screen (its buttons still answer accessibility)
+  // while the preference reads off.
+  bool stripStays = false;
   std::vector<std::vector<WindowNumber>> groups;
 };
 
@@ -137,12 +147,19 @@ struct Swipe {
 struct Launch {
   std::string bundleID;
   Pid pid = 0;
+  // The process starts, but the workspace's will-launch and did-launch never reach anyone.
+  bool notificationsLost = false;
 };
 
 struct ApplicationChange {
   enum class Kind { activate, hide, unhide, terminate };
   Kind kind = Kind::activate;
   Pid pid = 0;
+};
+
+struct ActivationPolicyChange {
+  Pid pid = 0;
+  ActivationPolicy policy = ActivationPolicy::regular;
 };
 
 struct CreateWindow {
@@ -208,15 +225,57 @@ struct StageManagerChange {
   StageManager stageManager;
 };
 
+// A user-defaults key set to a value, or removed (none).
+struct DefaultsChange {
+  std::string key;
+  std::optional<Value> value;
+};
+
 struct Print {
-  enum class What { snapshot, displays, applications, windows, comment };
+  enum class What { snapshot, displays, applications, windows, defaults, comment };
   What what = What::snapshot;
   std::string comment;
 };
 
-using StepAction = std::variant<Advance, MovePointer, Click, Scroll, Swipe, Launch, ApplicationChange, CreateWindow,
-                                WindowChange, SwitchSpace, SystemEvent, PermissionChange, BadgeChange, ShowBanner,
-                                DismissBanner, FaultChange, StageManagerChange, Print>;
+// --- Client steps: played by whoever runs on the desktop, through ScenarioRunner::onClientStep ---
+
+// The engine's steps.
+struct SetTracking {
+  bool on = true;
+};
+struct SetBadgePolling {
+  bool on = true;
+};
+struct PrintEngine {};
+
+// The application's steps.
+struct StatusItemClick {};
+// An item of the menu opened last, by its title.
+struct ChooseMenuItem {
+  std::string title;
+};
+// A button of the application's frontmost own window, by its visible title.
+struct PressButton {
+  std::string title;
+};
+// The close button of one of the application's own windows, by the window's title.
+struct CloseOwnWindow {
+  std::string title;
+};
+struct QuitApplication {};
+// A picture of the desktop; `file` is relative (no "..") and resolves against the player's output folder.
+struct Screenshot {
+  std::string file;
+};
+struct PrintApplication {};
+
+using ClientStep = std::variant<StatusItemClick, ChooseMenuItem, PressButton, CloseOwnWindow, QuitApplication,
+                                Screenshot, PrintApplication, SetTracking, SetBadgePolling, PrintEngine>;
+
+using StepAction =
+    std::variant<Advance, MovePointer, Click, Scroll, Swipe, Launch, ApplicationChange, ActivationPolicyChange,
+                 CreateWindow, WindowChange, SwitchSpace, SystemEvent, PermissionChange, BadgeChange, ShowBanner,
+                 DismissBanner, FaultChange, StageManagerChange, DefaultsChange, Print, ClientStep>;
 
 struct Step {
   std::string path;  // "timeline[3]", for messages

@@ -1,6 +1,7 @@
 #include "platform/sim/scenario/scenario_loader.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -451,6 +452,10 @@ class Parser {
     ObjectReader fields(json, path);
     StageManager stageManager;
     stageManager.enabled = fields.optional("enabled", false, readBool);
+    stageManager.stripStays = fields.optional("stripStays", false, readBool);
+    if (stageManager.enabled && stageManager.stripStays) {
+      fail(fields.pathOf("stripStays"), "the strip stays only while Stage Manager is off (enabled false)");
+    }
     if (const Json* groups = fields.optional("groups")) {
       forEach(*groups, fields.pathOf("groups"), [&](const Json& group, const std::string& groupPath) {
         std::vector<WindowNumber> windows;
@@ -471,7 +476,7 @@ class Parser {
   Fault readFault(const Json& json, const std::string& path) {
     static const std::vector<std::string> kFaults = {
         "hang",    "unhang",           "quitAfterCalls", "destroyWindowAfterReads", "privateCall", "observerCreation",
-        "capture", "shareableContent", "globalMonitors"};
+        "capture", "shareableContent", "globalMonitors",          "loginItem"};
     const auto [kind, value] = singleEntry(json, path, "fault");
     if (std::find(kFaults.begin(), kFaults.end(), kind) == kFaults.end()) {
       fail(path, "unknown fault " + inQuotes(kind) + " (expected " + listOfNames(kFaults) + ")");
@@ -520,11 +525,27 @@ class Parser {
                                                                        shareableContentFaultNames());
                                                      }),
                                      fields.optional("delay", 0.0, readSeconds)};
-    } else {
+    } else if (kind == "globalMonitors") {
       fault = GlobalMonitorsSwitch{fields.optional("refused", true, readBool)};
+    } else {
+      fault = readLoginItemSwitch(fields);
     }
     fields.finish();
     return fault;
+  }
+
+  static LoginItemSwitch readLoginItemSwitch(ObjectReader& fields) {
+    static const NameTable<SimLoginItems::Call> kCalls = {{"register", SimLoginItems::Call::registerItem},
+                                                          {"unregister", SimLoginItems::Call::unregisterItem}};
+    LoginItemSwitch loginItem;
+    loginItem.call = fields.required(
+        "call", [](const Json& j, const std::string& p) { return readEnum(j, p, "login-item call", kCalls); });
+    const Json& failure = fields.required("fails");
+    if (!failure.is_null()) {
+      loginItem.failure = readString(failure, fields.pathOf("fails"));
+      if (loginItem.failure->empty()) fail(fields.pathOf("fails"), "expected the failure's text, or null");
+    }
+    return loginItem;
   }
 
   // --- Timeline ---
@@ -543,6 +564,7 @@ class Parser {
         {"hide", &Parser::readApplicationChange<ApplicationChange::Kind::hide>},
         {"unhide", &Parser::readApplicationChange<ApplicationChange::Kind::unhide>},
         {"terminate", &Parser::readApplicationChange<ApplicationChange::Kind::terminate>},
+        {"activationPolicy", &Parser::readActivationPolicy},
         {"window", &Parser::readWindowStep},
         {"switchSpace", &Parser::readSwitchSpace},
         {"sleep", &Parser::readSystemEvent<SystemEvent::Kind::sleep>},
@@ -557,7 +579,17 @@ class Parser {
         {"dismissBanner", &Parser::readDismissBanner},
         {"fault", &Parser::readFaultStep},
         {"stageManager", &Parser::readStageManagerStep},
-        {"print", &Parser::readPrint}};
+        {"setDefault", &Parser::readSetDefault},
+        {"removeDefault", &Parser::readRemoveDefault},
+        {"print", &Parser::readPrint},
+        {"tracking", &Parser::readTracking},
+        {"badgePolling", &Parser::readBadgePolling},
+        {"clickStatusItem", &Parser::readNoArgumentClientStep<StatusItemClick>},
+        {"chooseMenuItem", &Parser::readTitledClientStep<ChooseMenuItem>},
+        {"pressButton", &Parser::readTitledClientStep<PressButton>},
+        {"closeWindow", &Parser::readTitledClientStep<CloseOwnWindow>},
+        {"quit", &Parser::readNoArgumentClientStep<QuitApplication>},
+        {"screenshot", &Parser::readScreenshot}};
 
     // A bare name is the kind with no arguments.
     static const Json kNoArguments = Json::object();
@@ -640,6 +672,7 @@ class Parser {
         fields.required("bundleId", [this](const Json& j, const std::string& p) { return knownBundle(j, p); });
     launch.pid = fields.required(
         "pid", [&](const Json& j, const std::string& p) { return takePid(j, p, known_.bundles.at(launch.bundleID)); });
+    launch.notificationsLost = fields.optional("notificationsLost", false, readBool);
     fields.finish();
     launched(launch.pid, launch.bundleID);
     return launch;
@@ -654,6 +687,16 @@ class Parser {
       std::erase_if(known_.windows, [pid](const auto& entry) { return entry.second == pid; });
     }
     return ApplicationChange{kind, pid};
+  }
+
+  StepAction readActivationPolicy(const Json& json, const std::string& path) {
+    ObjectReader fields(json, path);
+    ActivationPolicyChange change;
+    change.pid = fields.required("pid", [this](const Json& j, const std::string& p) { return runningPid(j, p); });
+    change.policy = fields.required(
+        "policy", [](const Json& j, const std::string& p) { return readEnum(j, p, "policy", policyNames()); });
+    fields.finish();
+    return change;
   }
 
   StepAction readWindowStep(const Json& json, const std::string& path) {
@@ -752,6 +795,27 @@ class Parser {
     return StageManagerChange{readStageManager(json, path)};
   }
 
+  static std::string readKey(const Json& json, const std::string& path) {
+    std::string key = readString(json, path);
+    if (key.empty()) fail(path, "a key cannot be empty");
+    return key;
+  }
+
+  StepAction readSetDefault(const Json& json, const std::string& path) {
+    ObjectReader fields(json, path);
+    DefaultsChange change;
+    change.key = fields.required("key", readKey);
+    const Json& value = fields.required("value");
+    if (value.is_null()) fail(fields.pathOf("value"), "null cannot be stored (removeDefault removes a key)");
+    change.value = readValue(value, fields.pathOf("value"));
+    fields.finish();
+    return change;
+  }
+
+  StepAction readRemoveDefault(const Json& json, const std::string& path) {
+    return DefaultsChange{readKey(json, path), std::nullopt};
+  }
+
   StepAction readPrint(const Json& json, const std::string& path) {
     if (json.is_object()) {
       ObjectReader fields(json, path);
@@ -759,8 +823,62 @@ class Parser {
       fields.finish();
       return print;
     }
-    if (!json.is_string()) fail(path, "expected snapshot, displays, applications, windows or {\"comment\": text}");
-    return Print{readEnum(json, path, "print", printNames()), {}};
+    static const NameTable<StepAction> kPrints = [] {
+      NameTable<StepAction> prints;
+      for (const auto& [name, what] : printNames()) prints.emplace_back(name, Print{what, {}});
+      prints.emplace_back("engine", ClientStep{PrintEngine{}});
+      prints.emplace_back("app", ClientStep{PrintApplication{}});
+      return prints;
+    }();
+    if (!json.is_string()) {
+      std::vector<std::string> names;
+      for (const auto& entry : kPrints) names.push_back(entry.first);
+      fail(path, "expected " + listOfNames(names) + ", or {\"comment\": text}");
+    }
+    return readEnum(json, path, "print", kPrints);
+  }
+
+  // --- Client steps ---
+
+  // `true`, or the bare name of the step.
+  template <class Step>
+  StepAction readNoArgumentClientStep(const Json& json, const std::string& path) {
+    const bool bareName = json.is_object() && json.empty();
+    if (!bareName && !(json.is_boolean() && json.get<bool>())) fail(path, "expected true");
+    return ClientStep{Step{}};
+  }
+
+  template <class Step>
+  StepAction readTitledClientStep(const Json& json, const std::string& path) {
+    std::string title = readString(json, path);
+    if (title.empty()) fail(path, "expected a title, not an empty text");
+    return ClientStep{Step{std::move(title)}};
+  }
+
+  StepAction readTracking(const Json& json, const std::string& path) {
+    static const NameTable<bool> kSwitch = {{"start", true}, {"stop", false}};
+    return ClientStep{SetTracking{readEnum(json, path, "tracking switch", kSwitch)}};
+  }
+
+  StepAction readBadgePolling(const Json& json, const std::string& path) {
+    return ClientStep{SetBadgePolling{readBool(json, path)}};
+  }
+
+  // The file name comes from a scenario file, so it may only name a PNG file inside the player's
+  // output folder.
+  StepAction readScreenshot(const Json& json, const std::string& path) {
+    const std::string file = readString(json, path);
+    const std::filesystem::path name(file);
+    if (name.is_absolute()) fail(path, "expected a relative path, not " + inQuotes(file));
+    if (std::any_of(file.begin(), file.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+      fail(path, "a file name cannot hold control characters");
+    }
+    for (const std::filesystem::path& component : name) {
+      if (component == "..") fail(path, "a '..' component would leave the output folder: " + inQuotes(file));
+    }
+    // ".png" alone names a hidden file without an extension.
+    if (name.extension() != ".png") fail(path, "expected a file name ending in .png, not " + inQuotes(file));
+    return ClientStep{Screenshot{file}};
   }
 
   Known known_;

@@ -113,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "control)"},
         Malformed{"UnknownFault", R"({"timeline": [{"fault": {"freeze": {}}}]})",
                   "t.json: timeline[0].fault: unknown fault 'freeze' (expected hang, unhang, quitAfterCalls, "
-                  "destroyWindowAfterReads, privateCall, observerCreation, capture, shareableContent or "
-                  "globalMonitors)"},
+                  "destroyWindowAfterReads, privateCall, observerCreation, capture, shareableContent, "
+                  "globalMonitors or loginItem)"},
         Malformed{"ArgumentsForANameOnlyStep", R"({"timeline": [{"wake": true}]})",
                   "t.json: timeline[0].wake: takes no arguments"},
         Malformed{"TwoActiveApplications",
@@ -128,6 +128,73 @@ INSTANTIATE_TEST_SUITE_P(
                   "t.json: timeline[0].pointer.stageGroup: no Stage Manager group 0 (there are 0)"},
         Malformed{"NullUserDefault", R"({"desktop": {"userDefaults": {"hoverDelay": null}}})",
                   "t.json: desktop.userDefaults.hoverDelay: null cannot be stored"}),
+    [](const ::testing::TestParamInfo<Malformed>& param) { return param.param.name; });
+
+// The steps and faults that drive the desktop's newer switches and the client's steps.
+INSTANTIATE_TEST_SUITE_P(
+    LoaderOfSwitchesAndClientSteps, MalformedScenario,
+    ::testing::Values(
+        Malformed{"UnknownActivationPolicy",
+                  withNotes(R"([{"activationPolicy": {"pid": 501, "policy": "background"}}])"),
+                  "t.json: timeline[0].activationPolicy.policy: unknown policy 'background' (expected regular, "
+                  "accessory or prohibited)"},
+        Malformed{"ActivationPolicyOfAnApplicationThatQuit",
+                  withNotes(R"([{"terminate": 501}, {"activationPolicy": {"pid": 501, "policy": "accessory"}}])"),
+                  "t.json: timeline[1].activationPolicy.pid: application pid 501 is no longer running"},
+        Malformed{"LostNotificationsNotABoolean",
+                  withNotes(R"([{"terminate": 501},
+                                {"launch": {"bundleId": "com.example.notes", "pid": 600, "notificationsLost": 1}}])"),
+                  "t.json: timeline[1].launch.notificationsLost: expected true or false"},
+        Malformed{"NullDefault", R"({"timeline": [{"setDefault": {"key": "hoverDelay", "value": null}}]})",
+                  "t.json: timeline[0].setDefault.value: null cannot be stored (removeDefault removes a key)"},
+        Malformed{"DefaultWithoutValue", R"({"timeline": [{"setDefault": {"key": "hoverDelay"}}]})",
+                  "t.json: timeline[0].setDefault.value: missing"},
+        Malformed{"EmptyDefaultsKey", R"({"timeline": [{"removeDefault": ""}]})",
+                  "t.json: timeline[0].removeDefault: a key cannot be empty"},
+        Malformed{"UnknownLoginItemCall", R"({"desktop": {"faults": [{"loginItem": {"call": "enable", "fails": null}}]}})",
+                  "t.json: desktop.faults[0].loginItem.call: unknown login-item call 'enable' (expected register or "
+                  "unregister)"},
+        Malformed{"LoginItemFailureWithoutText",
+                  R"({"timeline": [{"fault": {"loginItem": {"call": "register", "fails": ""}}}]})",
+                  "t.json: timeline[0].fault.loginItem.fails: expected the failure's text, or null"},
+        Malformed{"LoginItemFaultThatSaysNeitherWay",
+                  R"({"timeline": [{"fault": {"loginItem": {"call": "unregister"}}}]})",
+                  "t.json: timeline[0].fault.loginItem.fails: missing"},
+        Malformed{"StripStaysWhileStageManagerIsOn",
+                  R"({"desktop": {"stageManager": {"enabled": true, "stripStays": true}}})",
+                  "t.json: desktop.stageManager.stripStays: the strip stays only while Stage Manager is off (enabled "
+                  "false)"},
+        Malformed{"UnknownPrint", R"({"timeline": [{"print": "everything"}]})",
+                  "t.json: timeline[0].print: unknown print 'everything' (expected snapshot, displays, applications, "
+                  "windows, defaults, engine or app)"},
+        Malformed{"PrintOfWrongShape", R"({"timeline": [{"print": 3}]})",
+                  "t.json: timeline[0].print: expected snapshot, displays, applications, windows, defaults, engine or "
+                  "app, or {\"comment\": text}"},
+        Malformed{"StatusItemClickedFalse", R"({"timeline": [{"clickStatusItem": false}]})",
+                  "t.json: timeline[0].clickStatusItem: expected true"},
+        Malformed{"QuitWithArguments", R"({"timeline": [{"quit": {"force": true}}]})",
+                  "t.json: timeline[0].quit: expected true"},
+        Malformed{"EmptyMenuItemTitle", R"({"timeline": [{"chooseMenuItem": ""}]})",
+                  "t.json: timeline[0].chooseMenuItem: expected a title, not an empty text"},
+        Malformed{"ButtonByNumber", R"({"timeline": [{"pressButton": 2}]})",
+                  "t.json: timeline[0].pressButton: expected a string"},
+        Malformed{"UnknownTrackingSwitch", R"({"timeline": [{"tracking": "pause"}]})",
+                  "t.json: timeline[0].tracking: unknown tracking switch 'pause' (expected start or stop)"},
+        Malformed{"BadgePollingByWord", R"({"timeline": [{"badgePolling": "on"}]})",
+                  "t.json: timeline[0].badgePolling: expected true or false"},
+        Malformed{"ScreenshotAtAnAbsolutePath", R"({"timeline": [{"screenshot": "/tmp/panel.png"}]})",
+                  "t.json: timeline[0].screenshot: expected a relative path, not '/tmp/panel.png'"},
+        Malformed{"ScreenshotOutsideTheOutputFolder", R"({"timeline": [{"screenshot": "shots/../../panel.png"}]})",
+                  "t.json: timeline[0].screenshot: a '..' component would leave the output folder: "
+                  "'shots/../../panel.png'"},
+        Malformed{"ScreenshotNotAPicture", R"({"timeline": [{"screenshot": "panel.txt"}]})",
+                  "t.json: timeline[0].screenshot: expected a file name ending in .png, not 'panel.txt'"},
+        Malformed{"ScreenshotNamedOnlyByItsExtension", R"({"timeline": [{"screenshot": "shots/.png"}]})",
+                  "t.json: timeline[0].screenshot: expected a file name ending in .png, not 'shots/.png'"},
+        Malformed{"ScreenshotOfNoFile", R"({"timeline": [{"screenshot": ""}]})",
+                  "t.json: timeline[0].screenshot: expected a file name ending in .png, not ''"},
+        Malformed{"ScreenshotWithAControlCharacter", R"({"timeline": [{"screenshot": "a\tb.png"}]})",
+                  "t.json: timeline[0].screenshot: a file name cannot hold control characters"}),
     [](const ::testing::TestParamInfo<Malformed>& param) { return param.param.name; });
 
 TEST(ScenarioLoader, AMissingFileIsNamed) {
@@ -173,6 +240,77 @@ TEST(ScenarioLoader, FillsDefaultsAndMapsFieldsOntoTheDesktopDescription) {
   EXPECT_EQ(move.kind, scenario::WindowChange::Kind::move);
   EXPECT_EQ(move.origin, (Point{5, 6}));
   EXPECT_EQ(std::get<scenario::Print>(s.timeline[3].action).comment, "done");
+}
+
+TEST(ScenarioLoader, ReadsTheDesktopsSwitchesAndDefaults) {
+  const ScenarioLoadResult result = ScenarioLoader::loadString(R"({
+      "desktop": {"installed": [{"bundleId": "com.example.mail", "name": "Mail"}],
+                  "applications": [{"pid": 501, "bundleId": "com.example.notes", "name": "Notes",
+                                    "windows": [{"number": 101}]}],
+                  "stageManager": {"stripStays": true, "groups": [[101]]},
+                  "faults": [{"loginItem": {"call": "register", "fails": "Operation not permitted"}}]},
+      "timeline": [
+        {"activationPolicy": {"pid": 501, "policy": "accessory"}},
+        {"launch": {"bundleId": "com.example.mail", "pid": 600, "notificationsLost": true}},
+        {"setDefault": {"key": "excluded", "value": [1, "a"]}},
+        {"removeDefault": "hoverDelay"},
+        {"fault": {"loginItem": {"call": "unregister", "fails": null}}},
+        {"print": "defaults"}]})");
+  ASSERT_TRUE(result) << result.error;
+  const Scenario& s = *result.scenario;
+  EXPECT_TRUE(s.desktop.stageManager.stripStays);
+  EXPECT_FALSE(s.desktop.stageManager.enabled);
+  const auto& registration = std::get<scenario::LoginItemSwitch>(s.desktop.faults[0]);
+  EXPECT_EQ(registration.call, SimLoginItems::Call::registerItem);
+  EXPECT_EQ(registration.failure, "Operation not permitted");
+
+  const auto& policy = std::get<scenario::ActivationPolicyChange>(s.timeline[0].action);
+  EXPECT_EQ(policy.pid, 501);
+  EXPECT_EQ(policy.policy, ActivationPolicy::accessory);
+  EXPECT_TRUE(std::get<scenario::Launch>(s.timeline[1].action).notificationsLost);
+  const auto& set = std::get<scenario::DefaultsChange>(s.timeline[2].action);
+  EXPECT_EQ(set.key, "excluded");
+  EXPECT_EQ(set.value, Value(Array{Value(std::int64_t{1}), Value("a")}));
+  const auto& removal = std::get<scenario::DefaultsChange>(s.timeline[3].action);
+  EXPECT_EQ(removal.key, "hoverDelay");
+  EXPECT_FALSE(removal.value);
+  const auto& unregistration = std::get<scenario::LoginItemSwitch>(std::get<scenario::FaultChange>(s.timeline[4].action).fault);
+  EXPECT_EQ(unregistration.call, SimLoginItems::Call::unregisterItem);
+  EXPECT_FALSE(unregistration.failure);
+  EXPECT_EQ(std::get<scenario::Print>(s.timeline[5].action).what, scenario::Print::What::defaults);
+}
+
+// Each client step in its JSON form, and what the loader makes of it.
+TEST(ScenarioLoader, ReadsTheClientSteps) {
+  using namespace scenario;
+  const ScenarioLoadResult result = ScenarioLoader::loadString(R"({"timeline": [
+      {"clickStatusItem": true}, "clickStatusItem",
+      {"chooseMenuItem": "Settings…"},
+      {"pressButton": "Continue"},
+      {"closeWindow": "Settings"},
+      {"quit": true},
+      {"screenshot": "shots/panel.png"},
+      {"print": "app"},
+      {"tracking": "stop"}, {"tracking": "start"},
+      {"badgePolling": true}, {"badgePolling": false},
+      {"print": "engine"}]})");
+  ASSERT_TRUE(result) << result.error;
+  std::vector<ClientStep> steps;
+  for (const Step& step : result.scenario->timeline) steps.push_back(std::get<ClientStep>(step.action));
+  ASSERT_EQ(steps.size(), 13u);
+  EXPECT_TRUE(std::holds_alternative<StatusItemClick>(steps[0]));
+  EXPECT_TRUE(std::holds_alternative<StatusItemClick>(steps[1]));
+  EXPECT_EQ(std::get<ChooseMenuItem>(steps[2]).title, "Settings…");
+  EXPECT_EQ(std::get<PressButton>(steps[3]).title, "Continue");
+  EXPECT_EQ(std::get<CloseOwnWindow>(steps[4]).title, "Settings");
+  EXPECT_TRUE(std::holds_alternative<QuitApplication>(steps[5]));
+  EXPECT_EQ(std::get<Screenshot>(steps[6]).file, "shots/panel.png");
+  EXPECT_TRUE(std::holds_alternative<PrintApplication>(steps[7]));
+  EXPECT_FALSE(std::get<SetTracking>(steps[8]).on);
+  EXPECT_TRUE(std::get<SetTracking>(steps[9]).on);
+  EXPECT_TRUE(std::get<SetBadgePolling>(steps[10]).on);
+  EXPECT_FALSE(std::get<SetBadgePolling>(steps[11]).on);
+  EXPECT_TRUE(std::holds_alternative<PrintEngine>(steps[12]));
 }
 
 }  // namespace

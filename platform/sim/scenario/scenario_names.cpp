@@ -74,7 +74,8 @@ const NameTable<Print::What>& printNames() {
   static const NameTable<Print::What> names = {{"snapshot", Print::What::snapshot},
                                                {"displays", Print::What::displays},
                                                {"applications", Print::What::applications},
-                                               {"windows", Print::What::windows}};
+                                               {"windows", Print::What::windows},
+                                               {"defaults", Print::What::defaults}};
   return names;
 }
 

@@ -1,11 +1,14 @@
 #include "platform/sim/scenario/scenario_runner.h"
 
+#include "platform/sim/scenario/scenario_desktop.h"
+
 #include <any>
 #include <cstdio>
 #include <stdexcept>
 
 #include "platform/sim/peripherals/sim_application_preferences.h"
 #include "platform/sim/peripherals/sim_events.h"
+#include "platform/sim/peripherals/sim_login_items.h"
 #include "platform/sim/peripherals/sim_user_defaults.h"
 #include "platform/sim/scenario/scenario_names.h"
 #include "platform/sim/scenario/scenario_snapshot.h"
@@ -31,33 +34,37 @@ std::string modifierSymbols(std::uint64_t modifiers) {
 }
 
 std::string secondsText(double s) { return formatNumber(s) + "s"; }
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 std::string point(Point p) { return "(" + formatNumber(p.x) + ", " + formatNumber(p.y) + ")"; }
 
-SimDesktopOptions optionsFor(const scenario::Desktop& desktop) {
-  SimDesktopOptions options;
-  options.displays.clear();
-  for (const Display& display : desktop.displays) {
-    options.displays.push_back(display.spec);
-    options.displays.back().space = display.spaces.front();
+// The line of a client step, written before the client plays it.
+struct ClientStepLine {
+  std::string operator()(const StatusItemClick&) const { return "click the status item"; }
+  std::string operator()(const ChooseMenuItem& s) const { return "choose menu item " + quoted(s.title); }
+  std::string operator()(const PressButton& s) const { return "press button " + quoted(s.title); }
+  std::string operator()(const CloseOwnWindow& s) const { return "close own window " + quoted(s.title); }
+  std::string operator()(const QuitApplication&) const { return "quit the application"; }
+  std::string operator()(const Screenshot& s) const { return "screenshot " + s.file; }
+  std::string operator()(const PrintApplication&) const { return "app"; }
+  std::string operator()(const SetTracking& s) const { return s.on ? "start tracking" : "stop tracking"; }
+  std::string operator()(const SetBadgePolling& s) const {
+    return s.on ? "start badge polling" : "stop badge polling";
   }
-  options.dock = desktop.dock;
-  options.withDock = desktop.withDock;
-  options.withFinder = desktop.withFinder;
-  options.withWindowManager = desktop.withWindowManager;
-  options.withNotificationCenter = desktop.withNotificationCenter;
-  options.accessibilityTrusted = desktop.accessibility;
-  options.screenRecordingGranted = desktop.screenRecording;
-  return options;
-}
+  std::string operator()(const PrintEngine&) const { return "engine"; }
+};
 
 }  // namespace
 
 // Plays one step: first resolves what it names against the desktop as it is now (throwing
-// `Skipped` when something is gone), then writes its line, then makes the change. The runner lets
-// the runtime go idle afterwards.
+// `Skipped` when something is gone), then writes its line, then makes the change. A client step
+// goes to the client, whose refusal is kept in `refusal()`. The runner lets the runtime go idle
+// afterwards.
 class ScenarioRunner::StepPlayer {
  public:
   explicit StepPlayer(ScenarioRunner& runner) : r_(runner), desktop_(*runner.desktop_) {}
+
+  // Why the client refused its step; none for every other step.
+  const std::optional<std::string>& refusal() const { return refusal_; }
 
   void operator()(const Advance& step) {
     r_.say("advance " + secondsText(step.seconds));
@@ -97,8 +104,14 @@ class ScenarioRunner::StepPlayer {
   void operator()(const Launch& step) {
     AppSpec app = r_.bundles_.at(step.bundleID);
     app.pid = step.pid;
-    r_.say("launch " + app.name + " (" + app.bundleID + ") as pid " + std::to_string(step.pid));
-    desktop_.launch(app);
+    const std::string line = "launch " + app.name + " (" + app.bundleID + ") as pid " + std::to_string(step.pid);
+    if (step.notificationsLost) {
+      r_.say(line + ", its workspace notifications lost");
+      desktop_.launchUnannounced(app);
+    } else {
+      r_.say(line);
+      desktop_.launch(app);
+    }
   }
 
   void operator()(const ApplicationChange& step) {
@@ -121,11 +134,17 @@ class ScenarioRunner::StepPlayer {
     }
   }
 
+  void operator()(const ActivationPolicyChange& step) {
+    const Pid pid = requireRunning(step.pid);
+    r_.say("activation policy of " + r_.applicationName(pid) + " set to " + nameOf(policyNames(), step.policy));
+    desktop_.setActivationPolicy(pid, step.policy);
+  }
+
   void operator()(const CreateWindow& step) {
     const Pid owner = requireRunning(step.pid);
     r_.say("open window " + std::to_string(step.window.number) + " (" + step.window.spec.title + ") of " +
            r_.applicationName(owner));
-    r_.openWindow(owner, step.window);
+    scenario::openWindow(*r_.desktop_, owner, step.window);
   }
 
   void operator()(const WindowChange& step) {
@@ -249,14 +268,32 @@ class ScenarioRunner::StepPlayer {
 
   void operator()(const FaultChange& step) {
     r_.say("fault: " + std::visit([this](const auto& f) { return describe(f); }, step.fault));
-    r_.applyFault(step.fault);
+    scenario::applyFault(*r_.desktop_, step.fault, r_.runtime_.now());
   }
 
   void operator()(const StageManagerChange& step) {
     const StageManager& stage = step.stageManager;
-    r_.say(stage.enabled ? "Stage Manager on with " + std::to_string(stage.groups.size()) + " group(s)"
-                         : "Stage Manager off");
-    r_.applyStageManager(stage);
+    const std::string groups = std::to_string(stage.groups.size()) + " group(s)";
+    r_.say(stage.enabled      ? "Stage Manager on with " + groups
+           : stage.stripStays ? "Stage Manager off, its strip stays with " + groups
+                              : "Stage Manager off");
+    scenario::applyStageManager(*r_.desktop_, stage);
+  }
+
+  void operator()(const DefaultsChange& step) {
+    UserDefaults& defaults = desktop_.userDefaultsSim();
+    if (step.value) {
+      r_.say("set default " + step.key + " to " + describeValue(*step.value));
+      defaults.set(step.key, *step.value);
+    } else {
+      r_.say("remove default " + step.key);
+      defaults.remove(step.key);
+    }
+  }
+
+  void operator()(const ClientStep& step) {
+    r_.say(std::visit(ClientStepLine{}, step));
+    refusal_ = r_.onClientStep ? r_.onClientStep(step) : std::optional<std::string>(kNoClient);
   }
 
   void operator()(const Print& step) {
@@ -298,6 +335,11 @@ class ScenarioRunner::StepPlayer {
   }
   std::string describe(const GlobalMonitorsSwitch& f) {
     return std::string("global event monitors ") + (f.refused ? "refused" : "allowed");
+  }
+  std::string describe(const LoginItemSwitch& f) {
+    const bool registration = f.call == SimLoginItems::Call::registerItem;
+    return std::string("login-item ") + (registration ? "registration" : "unregistration") +
+           (f.failure ? " fails with " + quoted(*f.failure) : " works again");
   }
 
   // --- Pointer targets, in top-left coordinates ---
@@ -344,6 +386,7 @@ class ScenarioRunner::StepPlayer {
 
   ScenarioRunner& r_;
   SimDesktop& desktop_;
+  std::optional<std::string> refusal_;
 };
 
 ScenarioRunner::ScenarioRunner(Scenario scenario, Output output)
@@ -360,7 +403,14 @@ ScenarioRunner::~ScenarioRunner() {
 bool ScenarioRunner::run() {
   while (runNextStep()) {
   }
-  return allApplied_;
+  output_(totalsLine());
+  return !anyRefused();
+}
+
+std::string ScenarioRunner::totalsLine() const {
+  return "played " + std::to_string(totals_.played()) + (totals_.played() == 1 ? " step: " : " steps: ") +
+         std::to_string(totals_.applied) + " applied, " + std::to_string(totals_.skipped) + " skipped, " +
+         std::to_string(totals_.refused) + " refused";
 }
 
 bool ScenarioRunner::runNextStep() {
@@ -368,106 +418,39 @@ bool ScenarioRunner::runNextStep() {
   const std::size_t index = next_++;
   const Step& step = scenario_.timeline[index];
   if (onBeforeStep) onBeforeStep(index, step);
+  StepPlayer player(*this);
+  std::optional<std::string> refusal;
+  bool skipped = false;
   try {
-    std::visit(StepPlayer(*this), step.action);
-    if (!std::holds_alternative<Advance>(step.action)) runtime_.runUntilIdle();
-  } catch (const Skipped& skipped) {
-    allApplied_ = false;
-    say(step.path + " skipped: " + skipped.reason);
+    std::visit(player, step.action);
+    refusal = player.refusal();
+  } catch (const Skipped& notApplying) {
+    skipped = true;
+    say(step.path + " skipped: " + notApplying.reason);
   } catch (const std::invalid_argument& refused) {
     // The desktop refused a change it cannot make now; it changed nothing.
-    allApplied_ = false;
-    respond("refused: " + std::string(refused.what()));
+    refusal = refused.what();
   }
+  if (refusal) respond(step.path + " refused: " + *refusal);
+  ++(skipped ? totals_.skipped : refusal ? totals_.refused : totals_.applied);
+  if (!skipped && !std::holds_alternative<Advance>(step.action)) runtime_.runUntilIdle();
   if (onAfterStep) onAfterStep(index, step);
   return true;
 }
 
 void ScenarioRunner::build() {
   const scenario::Desktop& d = scenario_.desktop;
-  desktop_ = std::make_unique<SimDesktop>(optionsFor(d));
+  desktop_ = std::make_unique<SimDesktop>(scenario::desktopOptions(d));
   platformScope_ = std::make_unique<ScopedPlatform>(*desktop_);
   desktop_->setAccessibilityDeliveryObserver(
       [this](Pid pid, const Element& element, const std::string& notification) {
         reportAccessibility(pid, element, notification);
       });
 
-  for (const Display& display : d.displays) {
-    const DisplayID id = display.spec.id;
-    for (std::size_t i = 1; i < display.spaces.size(); ++i) desktop_->addSpace(id, display.spaces[i]);
-    if (display.currentSpace != desktop_->currentSpace(id)) desktop_->switchSpace(id, display.currentSpace);
-  }
-  for (const AppSpec& app : d.installed) {
-    bundles_[app.bundleID] = app;
-    desktop_->install(app);
-  }
-  for (const Application& application : d.applications) {
-    bundles_[application.app.bundleID] = application.app;
-    AppSpec app = application.app;
-    app.pid = application.pid;
-    desktop_->launch(app);
-    for (const Window& window : application.windows) openWindow(application.pid, window);
-    if (application.badge) desktop_->setDockBadge(application.app.bundleID, application.badge);
-  }
-  // Hidden and active last, so that opening windows does not undo them.
-  for (const Application& application : d.applications) {
-    if (application.hidden) desktop_->hide(application.pid);
-    if (application.active) desktop_->activate(application.pid);
-  }
-  desktop_->setDockPersistentItems(d.dockItems);
-  applyStageManager(d.stageManager);
-  for (const auto& [key, value] : d.userDefaults) desktop_->userDefaultsSim().set(key, value);
-  for (const Fault& fault : d.faults) applyFault(fault);
+  for (const AppSpec& app : d.installed) bundles_[app.bundleID] = app;
+  for (const Application& application : d.applications) bundles_[application.app.bundleID] = application.app;
+  scenario::populate(*desktop_, d, runtime_.now());
   runtime_.runUntilIdle();
-}
-
-void ScenarioRunner::openWindow(Pid owner, const scenario::Window& window) {
-  WindowSpec spec = window.spec;
-  spec.number = window.number;
-  desktop_->openWindow(owner, spec);
-}
-
-void ScenarioRunner::applyStageManager(const scenario::StageManager& stageManager) {
-  std::vector<StageGroup> groups;
-  for (const auto& windows : stageManager.groups) groups.push_back(StageGroup{windows});
-  desktop_->setStageManagerGroups(groups);
-  desktop_->setStageManagerEnabled(stageManager.enabled);
-  desktop_->applicationPreferencesSim().set("com.apple.WindowManager", "GloballyEnabled", stageManager.enabled);
-}
-
-void ScenarioRunner::applyFault(const scenario::Fault& fault) {
-  std::visit(
-      [&](const auto& f) {
-        using F = std::decay_t<decltype(f)>;
-        if constexpr (std::is_same_v<F, Hang>) {
-          std::optional<runtime::Duration> until;
-          if (f.forSeconds) until = runtime_.now() + runtime::seconds(*f.forSeconds);
-          desktop_->hang(f.pid, until);
-        } else if constexpr (std::is_same_v<F, Unhang>) {
-          desktop_->unhang(f.pid);
-        } else if constexpr (std::is_same_v<F, QuitAfterCalls>) {
-          desktop_->quitAfterCalls(f.pid, f.calls);
-        } else if constexpr (std::is_same_v<F, DestroyWindowAfterReads>) {
-          desktop_->destroyWindowAfterReads(f.window, f.reads);
-        } else if constexpr (std::is_same_v<F, PrivateCallSwitch>) {
-          desktop_->setPrivateCallMissing(f.call, f.missing);
-        } else if constexpr (std::is_same_v<F, ObserverCreationSwitch>) {
-          desktop_->setObserverCreationFails(f.pid, f.fails);
-        } else if constexpr (std::is_same_v<F, CaptureSwitch>) {
-          if (f.window) {
-            desktop_->setWindowCaptureFault(*f.window, f.fault);
-          } else if (f.pid) {
-            desktop_->setProcessCaptureFault(*f.pid, f.fault);
-          } else {
-            desktop_->setGlobalCaptureFault(f.fault);
-          }
-        } else if constexpr (std::is_same_v<F, ShareableContentSwitch>) {
-          desktop_->setShareableContentFault(f.fault, runtime::seconds(f.delaySeconds));
-        } else {
-          desktop_->eventsSim().setGlobalMonitorsRefused(f.refused);
-        }
-      },
-      fault);
 }
 
 // Workspace and distributed notifications are reported as they are posted, under the step that

@@ -85,10 +85,12 @@ TEST_F(ScenarioRunnerTest, PlaysTheTimelineAndReportsWhatThePlatformPosted) {
                          "  workspace: NSWorkspaceDidTerminateApplicationNotification Mail (502)",
                          "t=1.500s windows",
                          "  window 101 of 501 \"Editor\" (30, 40, 300, 200) Space 1: offscreen, minimized",
+                         "played 10 steps: 10 applied, 0 skipped, 0 refused",
                      }));
 }
 
-TEST_F(ScenarioRunnerTest, AStepWhoseWindowIsGoneIsReportedAndSkipped) {
+// A step that no longer applies is no failure: the client may well have closed the window itself.
+TEST_F(ScenarioRunnerTest, AStepWhoseWindowIsGoneIsReportedSkippedAndCounted) {
   ScenarioRunner& runner = start(twoApplications(R"([
       {"window": {"action": "minimize", "number": 101}},
       {"hide": 502}])"));
@@ -96,13 +98,14 @@ TEST_F(ScenarioRunnerTest, AStepWhoseWindowIsGoneIsReportedAndSkipped) {
   runner.onBeforeStep = [&](std::size_t index, const scenario::Step&) {
     if (index == 0) runner.desktop().closeWindow(101);
   };
-  EXPECT_FALSE(runner.run());
+  EXPECT_TRUE(runner.run());
   EXPECT_THAT(lines,
               ElementsAre("t=0.000s timeline[0] skipped: window 101 no longer exists", "t=0.000s hide Mail (502)",
-                          "  workspace: NSWorkspaceDidHideApplicationNotification Mail (502)"));
+                          "  workspace: NSWorkspaceDidHideApplicationNotification Mail (502)",
+                          "played 2 steps: 1 applied, 1 skipped, 0 refused"));
 }
 
-TEST_F(ScenarioRunnerTest, AChangeTheDesktopRefusesIsReportedAndTheRunGoesOn) {
+TEST_F(ScenarioRunnerTest, AChangeTheDesktopRefusesIsReportedUnderItsStepAndFailsTheRunWhichGoesOn) {
   ScenarioRunner& runner = start(twoApplications(R"([{"fault": {"hang": {"pid": 502}}}, "wake"])"));
   // Mail quits behind the scenario's back, so the desktop has nobody to hang.
   runner.onBeforeStep = [&](std::size_t index, const scenario::Step&) {
@@ -110,8 +113,11 @@ TEST_F(ScenarioRunnerTest, AChangeTheDesktopRefusesIsReportedAndTheRunGoesOn) {
   };
   EXPECT_FALSE(runner.run());
   EXPECT_THAT(lines, ElementsAre("  workspace: NSWorkspaceDidTerminateApplicationNotification Mail (502)",
-                                 "t=0.000s fault: hang Mail (502) until unhung", ::testing::StartsWith("  refused: "),
-                                 "t=0.000s wake", "  workspace: NSWorkspaceDidWakeNotification"));
+                                 "t=0.000s fault: hang Mail (502) until unhung",
+                                 ::testing::StartsWith("  timeline[0] refused: "), "t=0.000s wake",
+                                 "  workspace: NSWorkspaceDidWakeNotification",
+                                 "played 2 steps: 1 applied, 0 skipped, 1 refused"));
+  EXPECT_EQ(runner.totals().refused, 1u);
 }
 
 TEST_F(ScenarioRunnerTest, TheDesktopRunsUnderTheScenariosIdentifiers) {
@@ -126,7 +132,8 @@ TEST_F(ScenarioRunnerTest, TheDesktopRunsUnderTheScenariosIdentifiers) {
                                  "  workspace: NSWorkspaceWillLaunchApplicationNotification Calendar (700)",
                                  "  workspace: NSWorkspaceDidLaunchApplicationNotification Calendar (700)",
                                  "t=0.000s open window 9 (March) of Calendar (700)", "t=0.000s applications",
-                                 "  app 700 Calendar (com.example.calendar) regular"));
+                                 "  app 700 Calendar (com.example.calendar) regular",
+                                 "played 3 steps: 3 applied, 0 skipped, 0 refused"));
   EXPECT_EQ(runner.desktop().window(9)->owner, 700);
 }
 
@@ -154,7 +161,8 @@ TEST_F(ScenarioRunnerTest, PointerAndClicksReachTheClientsMonitorsBeforeTheDockA
   EXPECT_THAT(lines, ElementsAre("t=0.000s pointer to the Dock item of Mail " + centre, "t=0.000s click left ⌥",
                                  "client sees the press, Mail inactive",
                                  "  workspace: NSWorkspaceDidDeactivateApplicationNotification Notes (501)",
-                                 "  workspace: NSWorkspaceDidActivateApplicationNotification Mail (502)"));
+                                 "  workspace: NSWorkspaceDidActivateApplicationNotification Mail (502)",
+                                 "played 2 steps: 2 applied, 0 skipped, 0 refused"));
   EXPECT_THAT(seen, ElementsAre(EventType::mouseMoved, EventType::leftMouseDown));
   EXPECT_THAT(stepsAfter, ElementsAre(0u, 1u));
   platform::current().events().removeMonitor(token);
@@ -186,7 +194,8 @@ TEST_F(ScenarioRunnerTest, AClickOnAnInstalledApplicationsDockItemLaunchesItUnde
                                  "  workspace: NSWorkspaceDidActivateApplicationNotification Notes (501)",
                                  "t=0.000s click left", "t=0.000s applications",
                                  "  app 501 Notes (com.example.notes) regular active",
-                                 "  app 504 Calendar (com.example.calendar) regular"));
+                                 "  app 504 Calendar (com.example.calendar) regular",
+                                 "played 6 steps: 6 applied, 0 skipped, 0 refused"));
 }
 
 // Without the Finder, pid 302 is free: the Dock's launch takes it before the scenario's step asks for it.
@@ -206,8 +215,9 @@ TEST_F(ScenarioRunnerTest, AnIdentifierTheDesktopGaveOutItselfIsRefusedToALaterS
                           "  workspace: NSWorkspaceDidLaunchApplicationNotification Calendar (302)",
                           "  workspace: NSWorkspaceDidActivateApplicationNotification Calendar (302)",
                           "t=0.000s launch Mail (com.example.mail) as pid 302",
-                          "  refused: pid 302 is already taken by Calendar", "t=0.000s applications",
-                          "  app 302 Calendar (com.example.calendar) regular active"));
+                          "  timeline[2] refused: pid 302 is already taken by Calendar", "t=0.000s applications",
+                          "  app 302 Calendar (com.example.calendar) regular active",
+                          "played 4 steps: 3 applied, 0 skipped, 1 refused"));
 }
 
 TEST_F(ScenarioRunnerTest, AccessibilityNotificationsReachingTheClientsObserversAreReported) {
@@ -226,7 +236,8 @@ TEST_F(ScenarioRunnerTest, AccessibilityNotificationsReachingTheClientsObservers
   // Only Notes is observed: Mail's window goes without a word.
   EXPECT_THAT(lines, ElementsAre("t=0.000s minimize window 101 (Editor)",
                                  "  accessibility: AXWindowMiniaturized window 101 (Editor) of Notes (501)",
-                                 "client got AXWindowMiniaturized", "t=0.000s minimize window 201 (Inbox)"));
+                                 "client got AXWindowMiniaturized", "t=0.000s minimize window 201 (Inbox)",
+                                 "played 2 steps: 2 applied, 0 skipped, 0 refused"));
 }
 
 TEST_F(ScenarioRunnerTest, TheDesktopCarriesDefaultsStageManagerPermissionsAndFaults) {
@@ -243,6 +254,143 @@ TEST_F(ScenarioRunnerTest, TheDesktopCarriesDefaultsStageManagerPermissionsAndFa
   EXPECT_EQ(platform.applicationPreferences().copyAppValue("GloballyEnabled", "com.apple.WindowManager"), Value(true));
   EXPECT_FALSE(platform.accessibility().isProcessTrusted());
   EXPECT_EQ(platform.events().addGlobalMonitor(eventMask(EventType::mouseMoved), [](const Event&) {}), nullptr);
+}
+
+TEST_F(ScenarioRunnerTest, SwitchesPoliciesLaunchesUnannouncedAndKeepsDefaultsAndLoginItemFaults) {
+  ScenarioRunner& runner = start(R"({"desktop": {
+      "system": {"finder": false},
+      "installed": [{"bundleId": "com.example.calendar", "name": "Calendar"}],
+      "applications": [{"pid": 501, "bundleId": "com.example.notes", "name": "Notes", "active": true}],
+      "userDefaults": {"hoverDelay": 0.25},
+      "faults": [{"loginItem": {"call": "register", "fails": "Operation not permitted"}}]},
+    "timeline": [
+      {"activationPolicy": {"pid": 501, "policy": "accessory"}},
+      {"launch": {"bundleId": "com.example.calendar", "pid": 504, "notificationsLost": true}},
+      {"print": "applications"},
+      {"setDefault": {"key": "excluded", "value": ["com.example.mail", 2, {"on": false}]}},
+      {"setDefault": {"key": "title", "value": "Lumora \"2\""}},
+      {"setDefault": {"key": "hoverDelay", "value": 0.5}},
+      {"print": "defaults"},
+      {"removeDefault": "excluded"}, {"removeDefault": "title"}, {"removeDefault": "hoverDelay"},
+      {"print": "defaults"},
+      {"fault": {"loginItem": {"call": "unregister", "fails": "Not registered"}}}]})");
+  EXPECT_TRUE(runner.run());
+  EXPECT_THAT(lines, ElementsAreArray({
+                         "t=0.000s activation policy of Notes (501) set to accessory",
+                         "t=0.000s launch Calendar (com.example.calendar) as pid 504, its workspace notifications lost",
+                         "t=0.000s applications",
+                         "  app 501 Notes (com.example.notes) accessory active",
+                         "  app 504 Calendar (com.example.calendar) regular",
+                         "t=0.000s set default excluded to array [string \"com.example.mail\", integer 2, "
+                         "dictionary {\"on\": bool false}]",
+                         "t=0.000s set default title to string \"Lumora \\\"2\\\"\"",
+                         "t=0.000s set default hoverDelay to double 0.5",
+                         "t=0.000s defaults",
+                         "  excluded: array [string \"com.example.mail\", integer 2, dictionary {\"on\": bool false}]",
+                         "  hoverDelay: double 0.5",
+                         "  title: string \"Lumora \\\"2\\\"\"",
+                         "t=0.000s remove default excluded",
+                         "t=0.000s remove default title",
+                         "t=0.000s remove default hoverDelay",
+                         "t=0.000s defaults",
+                         "  (no keys)",
+                         "t=0.000s fault: login-item unregistration fails with \"Not registered\"",
+                         "played 12 steps: 12 applied, 0 skipped, 0 refused",
+                     }));
+  LoginItems& loginItems = runner.platform().loginItems();
+  EXPECT_EQ(loginItems.registerItem(), "Operation not permitted");
+  EXPECT_EQ(loginItems.unregisterItem(), "Not registered");
+}
+
+TEST_F(ScenarioRunnerTest, ALoginItemFaultEndsAndTheCallWorksAgain) {
+  ScenarioRunner& runner = start(R"({
+      "desktop": {"faults": [{"loginItem": {"call": "register", "fails": "Operation not permitted"}}]},
+      "timeline": [{"fault": {"loginItem": {"call": "register", "fails": null}}}]})");
+  EXPECT_TRUE(runner.run());
+  EXPECT_EQ(lines.front(), "t=0.000s fault: login-item registration works again");
+  EXPECT_EQ(runner.platform().loginItems().registerItem(), std::nullopt);
+  EXPECT_EQ(runner.platform().loginItems().status(), LoginItemStatus::enabled);
+}
+
+// Stage Manager can be switched off while its strip lingers: the preference reads off, yet the
+// strip's buttons still answer accessibility until the strip goes too.
+TEST_F(ScenarioRunnerTest, StageManagerSwitchedOffWhileItsStripStaysOnScreen) {
+  ScenarioRunner& runner = start(R"({"desktop": {
+      "applications": [{"pid": 501, "bundleId": "com.example.notes", "name": "Notes", "windows": [{"number": 101}]}],
+      "stageManager": {"enabled": true, "groups": [[101]]}},
+    "timeline": [{"stageManager": {"stripStays": true, "groups": [[101]]}}, {"stageManager": {"enabled": false}}]})");
+  Platform& platform = runner.platform();
+  Accessibility& ax = platform.accessibility();
+  const Rect button = SimDesktop::stageButtonFrame(0);
+  const auto ownerOfWhatIsUnderTheButton = [&]() -> std::optional<Pid> {
+    const auto hit = ax.copyElementAtPosition(ax.createSystemWide(), static_cast<float>(button.midX()),
+                                              static_cast<float>(button.midY()));
+    if (!hit.ok()) return std::nullopt;
+    return ax.getPid(hit.value).value;
+  };
+  const auto globallyEnabled = [&] {
+    return platform.applicationPreferences().copyAppValue("GloballyEnabled", "com.apple.WindowManager");
+  };
+
+  ASSERT_TRUE(runner.runNextStep());
+  EXPECT_EQ(globallyEnabled(), Value(false));
+  EXPECT_EQ(ownerOfWhatIsUnderTheButton(), kWindowManagerPid);
+
+  ASSERT_TRUE(runner.runNextStep());
+  EXPECT_EQ(globallyEnabled(), Value(false));
+  EXPECT_NE(ownerOfWhatIsUnderTheButton(), kWindowManagerPid);
+  EXPECT_THAT(lines, ElementsAre("t=0.000s Stage Manager off, its strip stays with 1 group(s)",
+                                 "t=0.000s Stage Manager off"));
+}
+
+// Every client step in one timeline, with the line the runner writes for it.
+const char* const kEveryClientStep = R"({"timeline": [
+    {"clickStatusItem": true}, {"chooseMenuItem": "Settings…"}, {"pressButton": "Continue"},
+    {"closeWindow": "Settings"}, {"quit": true}, {"screenshot": "shots/panel.png"}, {"print": "app"},
+    {"tracking": "stop"}, {"tracking": "start"}, {"badgePolling": true}, {"badgePolling": false},
+    {"print": "engine"}]})";
+
+TEST_F(ScenarioRunnerTest, WithoutAClientEveryClientStepIsRefused) {
+  ScenarioRunner& runner = start(kEveryClientStep);
+  EXPECT_FALSE(runner.run());
+  const std::string why = " refused: needs a client that plays it";
+  EXPECT_THAT(lines, ElementsAreArray(std::vector<std::string>{
+                         "t=0.000s click the status item", "  timeline[0]" + why,
+                         "t=0.000s choose menu item \"Settings…\"", "  timeline[1]" + why,
+                         "t=0.000s press button \"Continue\"", "  timeline[2]" + why,
+                         "t=0.000s close own window \"Settings\"", "  timeline[3]" + why,
+                         "t=0.000s quit the application", "  timeline[4]" + why,
+                         "t=0.000s screenshot shots/panel.png", "  timeline[5]" + why,
+                         "t=0.000s app", "  timeline[6]" + why,
+                         "t=0.000s stop tracking", "  timeline[7]" + why,
+                         "t=0.000s start tracking", "  timeline[8]" + why,
+                         "t=0.000s start badge polling", "  timeline[9]" + why,
+                         "t=0.000s stop badge polling", "  timeline[10]" + why,
+                         "t=0.000s engine", "  timeline[11]" + why,
+                         "played 12 steps: 0 applied, 0 skipped, 12 refused",
+                     }));
+}
+
+// The client plays after the step's line; its refusal follows what it wrote, and the work it set
+// off has run before the next step.
+TEST_F(ScenarioRunnerTest, TheClientPlaysItsStepsAndMayRefuseThem) {
+  ScenarioRunner& runner = start(R"({"timeline": [{"pressButton": "Continue"}, {"chooseMenuItem": "Quit"}, "wake"]})");
+  std::vector<std::string> played;
+  runner.onClientStep = [&](const scenario::ClientStep& step) -> std::optional<std::string> {
+    runtime::current().main().post([&] { lines.push_back("the client's work ran"); });
+    if (const auto* press = std::get_if<scenario::PressButton>(&step)) {
+      lines.push_back("client presses " + press->title);
+      return std::nullopt;
+    }
+    lines.push_back("client opens no menu");
+    return "no menu is open";
+  };
+  EXPECT_FALSE(runner.run());
+  EXPECT_THAT(lines, ElementsAre("t=0.000s press button \"Continue\"", "client presses Continue",
+                                 "the client's work ran", "t=0.000s choose menu item \"Quit\"",
+                                 "client opens no menu", "  timeline[1] refused: no menu is open",
+                                 "the client's work ran", "t=0.000s wake", "  workspace: NSWorkspaceDidWakeNotification",
+                                 "played 3 steps: 2 applied, 0 skipped, 1 refused"));
 }
 
 TEST_F(ScenarioRunnerTest, TheDemoLoadsAndRunsEveryStep) {

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <optional>
 
+#include "platform/sim/peripherals/sim_user_defaults.h"
+#include "platform/sim/scenario/json_object_reader.h"
 #include "platform/sim/scenario/scenario_names.h"
 
 namespace lumora::platform::sim {
@@ -35,7 +37,56 @@ std::vector<ProcessState> shownApplications(SimDesktop& desktop) {
   return shown;
 }
 
+// A text in double quotes, escaped as JSON escapes it.
+std::string quoted(const std::string& text) { return scenario::Json(text).dump(); }
+
+std::vector<std::string> defaultsLines(SimDesktop& desktop) {
+  SimUserDefaults& defaults = desktop.userDefaultsSim();
+  std::vector<std::string> lines;
+  for (const std::string& key : defaults.keys()) lines.push_back(key + ": " + describeValue(defaults.object(key)));
+  if (lines.empty()) lines.emplace_back("(no keys)");
+  return lines;
+}
+
 }  // namespace
+
+std::string describeValue(const Value& value) {
+  using Kind = Value::Kind;
+  switch (value.kind()) {
+    case Kind::absent:
+      return "absent";
+    case Kind::boolean:
+      return *value.boolean() ? "bool true" : "bool false";
+    case Kind::number: {
+      const Number number = *value.number();
+      return number.isIntegral() ? "integer " + std::to_string(number.toInt64())
+                                 : "double " + formatNumber(number.toDouble());
+    }
+    case Kind::string:
+      return "string " + quoted(*value.string());
+    case Kind::url:
+      return "url " + quoted(value.url()->text);
+    case Kind::data:
+      return "data of " + std::to_string(value.data()->size()) + " bytes";
+    case Kind::array: {
+      std::vector<std::string> items;
+      for (const Value& item : *value.array()) items.push_back(describeValue(item));
+      return "array [" + join(items, ", ") + "]";
+    }
+    case Kind::dictionary: {
+      std::vector<std::string> entries;
+      for (const auto& [key, item] : *value.dictionary()) entries.push_back(quoted(key) + ": " + describeValue(item));
+      return "dictionary {" + join(entries, ", ") + "}";
+    }
+    case Kind::axValue:
+      return "accessibility value";
+    case Kind::element:
+      return "element";
+    case Kind::image:
+      return "image";
+  }
+  return "?";
+}
 
 std::string describeDisplay(SimDesktop& desktop, const DisplaySpec& display) {
   const SpaceID current = desktop.currentSpace(display.id);
@@ -78,6 +129,7 @@ std::vector<std::string> snapshotLines(SimDesktop& desktop, scenario::Print::Wha
   if (what == What::snapshot || what == What::windows) {
     for (const WindowState& window : desktop.windows()) lines.push_back(describeWindow(window));
   }
+  if (what == What::defaults) lines = defaultsLines(desktop);
   return lines;
 }
 

@@ -14,10 +14,14 @@ namespace lumora::platform::sim {
 //   display 1 (0, 0, 1440, 900) Spaces 1*, 2
 //   app 501 Notes (com.example.notes) regular active
 //   window 101 of 501 "Editor — Notes" (100, 100, 800, 600) Space 1: onscreen, main
+//   hoverDelay: double 0.25
 std::vector<std::string> snapshotLines(SimDesktop& desktop, scenario::Print::What what);
 
 std::string describeDisplay(SimDesktop& desktop, const DisplaySpec& display);
 std::string describeApplication(const ProcessState& process);
 std::string describeWindow(const WindowState& window);
+// A stored value with its kind: `bool true`, `integer 3`, `double 0.25`, `string "Notes"`,
+// `array [integer 1, string "a"]`, `dictionary {"key": bool false}`.
+std::string describeValue(const Value& value);
 
 }  // namespace lumora::platform::sim

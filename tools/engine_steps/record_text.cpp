@@ -1,12 +1,13 @@
-#include "tools/vitrail-demo/record_text.h"
+#include "tools/engine_steps/record_text.h"
 
 #include "platform/geometry.h"
 
-namespace vitrail::demo {
+namespace vitrail::steps {
 
 std::string describeRecord(const CapturedWindow& window) {
-  std::string line = "window " + std::to_string(window.id()) + " \"" + window.title().value_or("") + "\" " +
-                     lumora::platform::describe(window.bounds());
+  const auto& title = window.title();
+  std::string line = "window " + std::to_string(window.id()) + " title: " + (title ? "\"" + *title + "\"" : "none") +
+                     " " + lumora::platform::describe(window.bounds());
   if (window.isMinimized()) line += ", minimized";
   if (window.isFullscreen()) line += ", full screen";
   if (window.isOwnerHidden()) line += ", application hidden";
@@ -16,4 +17,4 @@ std::string describeRecord(const CapturedWindow& window) {
   return line;
 }
 
-}  // namespace vitrail::demo
+}  // namespace vitrail::steps

@@ -1,0 +1,135 @@
+#include "app/lumora/app_snapshot.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include "app/shell/lifecycle/app_delegate.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_own_application.h"
+
+namespace lumora::app {
+namespace {
+
+const char* yesNo(bool flag) { return flag ? "true" : "false"; }
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+const char* stepName(OnboardingCoordinator::Step step) {
+  switch (step) {
+    case OnboardingCoordinator::Step::welcome: return "welcome";
+    case OnboardingCoordinator::Step::accessibility: return "accessibility";
+    case OnboardingCoordinator::Step::screenRecording: return "screenRecording";
+  }
+  return "?";
+}
+
+const char* policyName(platform::ActivationPolicy policy) {
+  switch (policy) {
+    case platform::ActivationPolicy::regular: return "regular";
+    case platform::ActivationPolicy::accessory: return "accessory";
+    case platform::ActivationPolicy::prohibited: return "prohibited";
+  }
+  return "?";
+}
+
+// The buttons a person sees in the window, in reading order.
+std::string visibleButtons(const QWidget& content) {
+  std::string result;
+  for (const auto* button : content.findChildren<QAbstractButton*>()) {
+    if (!button->isVisibleTo(&content)) continue;
+    if (!result.empty()) result += ", ";
+    result += quoted(button->text().toStdString());
+  }
+  return result.empty() ? "none" : result;
+}
+
+std::string hoverState(const DockMonitor& monitor) {
+  const auto pending = [&] { return monitor.hasPendingHoverTimer() ? " (pending)" : " (shown)"; };
+  if (monitor.isHoveringPanel()) return "over the panel";
+  if (const auto& bundle = monitor.lastHoveredBundleID()) return "icon " + *bundle + pending();
+  if (const auto& key = monitor.lastStageGroupKey()) return "Stage Manager group [" + *key + "]" + pending();
+  return monitor.hasPendingHoverTimer() ? "ending (hover-end grace running)" : "idle";
+}
+
+std::string dockMonitorLine(const AppDelegate& delegate) {
+  const DockMonitor* monitor = delegate.dockMonitor();
+  if (monitor == nullptr) return "dock monitor: not started";
+  std::string line = "dock monitor: Dock ";
+  line += monitor->dockPID() ? "pid " + std::to_string(*monitor->dockPID()) : std::string("not found");
+  line += ", global monitor ";
+  line += monitor->hasGlobalMonitor() ? "on" : "off";
+  line += ", local monitor ";
+  line += monitor->hasLocalMonitor() ? "on" : "off";
+  line += ", hover: " + hoverState(*monitor);
+  return line;
+}
+
+std::string panelLine(const AppDelegate& delegate) {
+  const PreviewPanelController* panel = delegate.previewController();
+  if (panel == nullptr || !panel->shown()) return "panel: hidden";
+  const auto& shown = *panel->shown();
+  std::string line = "panel: shown for " + shown.app->localizedName().value_or("?") + " (" +
+                     std::to_string(shown.app->processIdentifier()) + "), ";
+  line += shown.anchor ? "anchored at the Stage Manager group " + platform::describe(*shown.anchor)
+                       : std::string("anchored at its Dock icon");
+  line += ", windows:";
+  for (const auto& window : shown.windows) {
+    line += " " + std::to_string(window.id) + " " + quoted(window.title);
+    if (window.isMinimized) line += " [minimized]";
+    if (window.isActive) line += " [active]";
+    line += ";";
+  }
+  return line;
+}
+
+}  // namespace
+
+std::vector<std::string> describeApplication(const AppDelegate& delegate, platform::sim::SimDesktop& desktop) {
+  std::vector<std::string> lines;
+  auto& own = desktop.ownApplicationSim();
+  lines.push_back(std::string("application: ") + (delegate.isTerminated() ? "quit" : delegate.didBootstrapApp() ? "bootstrapped" : "gated") +
+                  ", activation policy " + policyName(own.activationPolicy()) + ", active " + yesNo(own.isActive()));
+  lines.push_back(std::string("permissions: accessibility ") + yesNo(delegate.permissions().accessibilityGranted()) +
+                  ", screen recording " + yesNo(delegate.permissions().screenRecordingGranted()));
+  if (const auto item = own.statusItem()) {
+    lines.push_back("status item: " + item->symbolName + " " + quoted(item->accessibilityDescription) + " at " +
+                    platform::describe(item->frame) + (item->openMenu ? ", menu open" : ""));
+  } else {
+    lines.push_back("status item: none");
+  }
+  if (const OwnWindow* window = delegate.onboardingWindow(); window && delegate.onboardingCoordinator()) {
+    lines.push_back(std::string("onboarding: step ") + stepName(delegate.onboardingCoordinator()->step()) + ", window " +
+                    platform::describe(window->frame()) + (window->level() == WindowLevel::floating ? " floating" : " normal") +
+                    (window->isVisible() ? "" : " hidden") + (window->isKey() ? " key" : "") +
+                    ", buttons " + visibleButtons(*window->content()));
+  } else {
+    lines.push_back("onboarding: none");
+  }
+  std::string ownWindows = "own windows (front to back):";
+  const auto states = own.windows();
+  for (const auto& state : states) ownWindows += " " + quoted(state.title) + " " + platform::describe(state.frame) + ";";
+  if (states.empty()) ownWindows += " none";
+  lines.push_back(ownWindows);
+  std::string urls = "opened URLs:";
+  for (const auto& url : desktop.openedURLs()) urls += " " + url;
+  lines.push_back(desktop.openedURLs().empty() ? urls + " none" : urls);
+  lines.push_back(dockMonitorLine(delegate));
+  lines.push_back(panelLine(delegate));
+  return lines;
+}
+
+std::vector<std::string> describeMenu(const platform::Menu& menu) {
+  std::vector<std::string> lines;
+  for (const auto& item : menu.items) {
+    if (item.separator) {
+      lines.push_back("—");
+      continue;
+    }
+    std::string line = item.enabled ? item.title : "(disabled) " + item.title;
+    if (!item.keyEquivalent.empty()) line += "  ⌘" + item.keyEquivalent;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace lumora::app

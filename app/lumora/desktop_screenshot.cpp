@@ -1,0 +1,55 @@
+#include "app/lumora/desktop_screenshot.h"
+
+#include <algorithm>
+
+#include "app/qt/qt_menu.h"
+#include "app/qt/sim_own_window.h"
+#include "app/shell/onboarding/symbol_view.h"
+#include "app/simview/desktop_view.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_own_application.h"
+
+namespace lumora::app {
+namespace {
+
+QImage statusSymbol() {
+  SymbolView symbol(Symbol::dockRectangle, QColor(28, 28, 30), 16);
+  symbol.setAttribute(Qt::WA_DontShowOnScreen);
+  return symbol.grab().toImage();
+}
+
+}  // namespace
+
+void attachApplication(DesktopView& view, platform::sim::SimDesktop& desktop, const SimOwnWindowFactory& windows) {
+  view.setOwnWindowsProvider([&windows, &desktop] {
+    std::vector<OwnWindowPicture> pictures;
+    // An open status menu hangs below its item, in front of everything of the application's.
+    if (const auto item = desktop.ownApplicationSim().statusItem(); item && item->openMenu) {
+      QImage menu = menuPicture(*item->openMenu);
+      // Kept on the display, as a menu near the screen's edge opens towards its middle.
+      const double right = desktop.displays().front().frame.maxX() - 4;
+      const double x = std::min(item->frame.minX(), right - menu.width());
+      const platform::Rect frame{{x, item->frame.maxY() + 2},
+                                 {static_cast<double>(menu.width()), static_cast<double>(menu.height())}};
+      pictures.push_back({frame, std::move(menu)});
+    }
+    for (auto& picture : windows.pictures()) pictures.push_back({picture.frame, std::move(picture.image)});
+    return pictures;
+  });
+  view.setStatusItemProvider([&desktop, icon = statusSymbol()]() -> std::optional<StatusItemPicture> {
+    const auto item = desktop.ownApplicationSim().statusItem();
+    if (!item) return std::nullopt;
+    return StatusItemPicture{item->frame, icon, item->openMenu.has_value()};
+  });
+}
+
+std::optional<std::string> saveDesktopScreenshot(platform::sim::SimDesktop& desktop, const SimOwnWindowFactory& windows,
+                                                 const std::filesystem::path& file) {
+  DesktopView view(desktop);
+  attachApplication(view, desktop, windows);
+  QString error;
+  if (!view.saveScreenshot(QString::fromStdString(file.string()), &error)) return error.toStdString();
+  return std::nullopt;
+}
+
+}  // namespace lumora::app

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace lumora::platform::sim {
+class SimDesktop;
+}
+
+namespace lumora::app {
+
+class DesktopView;
+class SimOwnWindowFactory;
+
+// Shows the application's own windows and status item in a desktop view.
+void attachApplication(DesktopView& view, platform::sim::SimDesktop& desktop, const SimOwnWindowFactory& windows);
+
+// Writes a PNG of the simulated desktop with the application's own windows and status item on top
+// (parent folders are made). An error text when it could not be written.
+std::optional<std::string> saveDesktopScreenshot(platform::sim::SimDesktop& desktop, const SimOwnWindowFactory& windows,
+                                                 const std::filesystem::path& file);
+
+}  // namespace lumora::app

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace lumora::app {
+
+// The live view: the simulated desktop in a real window, in real time, with the whole application
+// running on it. The real mouse moves the simulated pointer; clicks and the wheel or trackpad pass
+// through. The desktop comes from a scenario file when one is given (its timeline is not played).
+// Needs a QApplication on a real display. Returns the process's exit code.
+int runLiveSimulation(const std::optional<std::string>& scenarioFile);
+
+}  // namespace lumora::app

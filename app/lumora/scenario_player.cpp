@@ -1,0 +1,174 @@
+#include "app/lumora/scenario_player.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+#include <cstdio>
+#include <variant>
+
+#include "app/diagnostics/diagnostic_output.h"
+#include "app/lumora/app_snapshot.h"
+#include "app/lumora/desktop_screenshot.h"
+#include "app/qt/sim_own_window.h"
+#include "app/shell/lifecycle/app_delegate.h"
+#include "engine/facade/vitrail.h"
+#include "engine/logging/logger.h"
+#include "platform/sim/peripherals/sim_events.h"
+#include "platform/sim/scenario/scenario_loader.h"
+#include "platform/sim/scenario/scenario_runner.h"
+#include "platform/sim/sim_own_application.h"
+#include "tools/engine_steps/engine_step_player.h"
+
+namespace lumora::app {
+namespace {
+
+namespace sc = platform::sim::scenario;
+using platform::sim::ScenarioRunner;
+
+// Plays the application's own steps with real input where a person would use the mouse: the
+// pointer goes to the status item, the button or the close button, and clicks there, so the
+// click travels the desktop's routing to the application's window like any other.
+class ApplicationSteps {
+ public:
+  using Output = std::function<void(const std::string&)>;
+
+  ApplicationSteps(ScenarioRunner& runner, AppDelegate& delegate, SimOwnWindowFactory& windows,
+                   vitrail::steps::EngineStepPlayer& engineSteps, std::filesystem::path outputFolder, Output out)
+      : runner_(runner),
+        delegate_(delegate),
+        windows_(windows),
+        engineSteps_(engineSteps),
+        outputFolder_(std::move(outputFolder)),
+        out_(std::move(out)) {}
+
+  std::optional<std::string> play(const sc::ClientStep& step) {
+    if (vitrail::steps::EngineStepPlayer::plays(step)) return engineSteps_.play(step);
+    if (delegate_.isTerminated()) return "the application has quit";
+    return std::visit([this](const auto& s) { return playStep(s); }, step);
+  }
+
+  // What a step shows once its effects have run.
+  void afterStep() {
+    if (!printMenu_) return;
+    printMenu_ = false;
+    const auto item = runner_.desktop().ownApplicationSim().statusItem();
+    if (!item || !item->openMenu) {
+      respond("no menu opened");
+      return;
+    }
+    respond("menu:");
+    for (const auto& line : describeMenu(*item->openMenu)) respond("  " + line);
+  }
+
+ private:
+  std::optional<std::string> playStep(const sc::StatusItemClick&) {
+    const auto item = runner_.desktop().ownApplicationSim().statusItem();
+    if (!item) return "the application has no status item";
+    clickAt({item->frame.midX(), item->frame.midY()});
+    printMenu_ = true;
+    return std::nullopt;
+  }
+  std::optional<std::string> playStep(const sc::ChooseMenuItem& step) {
+    return runner_.desktop().ownApplicationSim().chooseMenuItem(step.title);
+  }
+  std::optional<std::string> playStep(const sc::PressButton& step) {
+    OwnWindow* window = windows_.frontWindow();
+    if (window == nullptr) return "the application shows no window";
+    QWidget* content = window->content();
+    for (auto* button : content->findChildren<QAbstractButton*>()) {
+      if (!button->isVisibleTo(content) || button->text() != QString::fromStdString(step.title)) continue;
+      if (!button->isEnabled()) return "the button \"" + step.title + "\" is disabled";
+      const QPoint centre = button->mapTo(content, button->rect().center());
+      const platform::Rect frame = window->frame();
+      const double titleBar = frame.size.height - content->height();
+      clickAt({frame.minX() + centre.x(), frame.minY() + titleBar + centre.y()});
+      return std::nullopt;
+    }
+    return "the front window has no button \"" + step.title + "\"";
+  }
+  std::optional<std::string> playStep(const sc::CloseOwnWindow& step) {
+    OwnWindow* window = windows_.windowTitled(QString::fromStdString(step.title));
+    if (window == nullptr) return "the application shows no window \"" + step.title + "\"";
+    const platform::Rect frame = window->frame();
+    clickAt({frame.minX() + 14, frame.minY() + 14});
+    return std::nullopt;
+  }
+  std::optional<std::string> playStep(const sc::QuitApplication&) {
+    delegate_.terminate();
+    return std::nullopt;
+  }
+  std::optional<std::string> playStep(const sc::Screenshot& step) {
+    const auto path = outputFolder_ / step.file;
+    if (auto error = saveDesktopScreenshot(runner_.desktop(), windows_, path)) return *error;
+    respond("wrote " + path.string());
+    return std::nullopt;
+  }
+  std::optional<std::string> playStep(const sc::PrintApplication&) {
+    for (const auto& line : describeApplication(delegate_, runner_.desktop())) respond(line);
+    return std::nullopt;
+  }
+  template <class Engine>
+  std::optional<std::string> playStep(const Engine&) {
+    return "not an application step";
+  }
+
+  void clickAt(platform::Point topLeft) {
+    auto& events = runner_.desktop().eventsSim();
+    const double height = runner_.desktop().displays().front().frame.size.height;
+    events.movePointerTopLeft(topLeft, height);
+    events.click(platform::sim::MouseButton::left);
+  }
+  void respond(const std::string& text) { out_("  " + text); }
+
+  ScenarioRunner& runner_;
+  AppDelegate& delegate_;
+  SimOwnWindowFactory& windows_;
+  vitrail::steps::EngineStepPlayer& engineSteps_;
+  std::filesystem::path outputFolder_;
+  Output out_;
+  bool printMenu_ = false;
+};
+
+}  // namespace
+
+int playScenario(const ScenarioPlayerOptions& options, const std::function<void(const std::string&)>& out,
+                 const std::function<void(const std::string&)>& err) {
+  auto loaded = platform::sim::ScenarioLoader::loadFile(options.scenarioFile.string());
+  if (!loaded) {
+    err("lumora: " + loaded.error);
+    return 1;
+  }
+  ScenarioRunner runner(std::move(*loaded.scenario), out);
+  auto stamped = [&runner, &out](const std::string& text) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "t=%.3fs ", runtime::toSeconds(runner.runtime().now()));
+    out(stamp + text);
+  };
+  ScopedDiagnosticSink diagnostics(stamped);
+
+  auto& engine = vitrail::Vitrail::shared();
+  engine.setLogHandler([&](std::string_view label, std::string_view message, std::optional<std::string_view> details) {
+    if (!options.allEngineLines && label == "DEBUG") return;
+    stamped(vitrail::Logger::entryText(label, message, details));
+  });
+  engine.setLogging(true);
+
+  SimOwnWindowFactory windows(runner.desktop());
+  auto delegate = AppDelegate::create({engine, windows, [] {}});
+  vitrail::steps::EngineStepPlayer engineSteps(engine, [&out](const std::string& line) { out("  " + line); });
+  ApplicationSteps steps(runner, *delegate, windows, engineSteps, options.outputFolder, out);
+  runner.onClientStep = [&steps](const platform::sim::scenario::ClientStep& step) { return steps.play(step); };
+  runner.onAfterStep = [&steps](std::size_t, const platform::sim::scenario::Step&) { steps.afterStep(); };
+
+  stamped("lumora launches");
+  delegate->applicationDidFinishLaunching();
+  runner.runtime().runUntilIdle();
+  const bool allApplied = runner.run();
+
+  if (!delegate->isTerminated()) delegate->terminate();
+  runner.runtime().runUntilIdle();
+  engine.setLogging(false);
+  engine.setLogHandler({});
+  return allApplied ? 0 : 2;
+}
+
+}  // namespace lumora::app

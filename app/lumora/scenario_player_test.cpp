@@ -1,0 +1,179 @@
+// The whole application played through scenario files: the real delegate, onboarding, the Dock
+// monitor and the status item on the simulated desktop, in virtual time. Each test plays one
+// scenario in its own process (the engine's shared facade lives for the process).
+#include "app/lumora/scenario_player.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace lumora::app {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct Played {
+  int status = 0;
+  std::vector<std::string> lines;
+  std::vector<std::string> errors;
+  std::filesystem::path folder;
+
+  bool has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+  // The index of the first line that contains `text`, or lines.size().
+  std::size_t find(const std::string& text, std::size_t from = 0) const {
+    for (std::size_t i = from; i < lines.size(); ++i) {
+      if (lines[i].find(text) != std::string::npos) return i;
+    }
+    return lines.size();
+  }
+};
+
+Played play(const std::string& json) {
+  Played played;
+  char pattern[] = "/tmp/lumora-scenario-XXXXXX";
+  played.folder = mkdtemp(pattern);
+  const auto file = played.folder / "scenario.json";
+  std::ofstream(file) << json;
+  ScenarioPlayerOptions options{file, played.folder / "out", false};
+  played.status = playScenario(
+      options, [&](const std::string& line) { played.lines.push_back(line); },
+      [&](const std::string& line) { played.errors.push_back(line); });
+  return played;
+}
+
+// A desktop with one application with two windows in the Dock; the permissions as given.
+std::string desktop(bool accessibility, bool screenRecording) {
+  return std::string(R"({"displays": [{"id": 1, "frame": [0, 0, 1440, 900], "spaces": [1]}],
+    "permissions": {"accessibility": )") + (accessibility ? "true" : "false") + R"(, "screenRecording": )" +
+         (screenRecording ? "true" : "false") + R"(},
+    "applications": [{"bundleId": "com.example.notes", "name": "Notes", "pid": 501, "active": true,
+      "windows": [{"number": 101, "title": "Groceries", "frame": [100, 100, 600, 400]},
+                  {"number": 102, "title": "Ideas", "frame": [200, 150, 600, 400]}]}]})";
+}
+
+std::string scenario(bool accessibility, bool screenRecording, const std::string& timeline) {
+  return R"({"desktop": )" + desktop(accessibility, screenRecording) + R"(, "timeline": )" + timeline + "}";
+}
+
+TEST(ScenarioPlayer, GrantedAccessibilityBootstrapsWithoutOnboardingWhateverScreenRecording) {
+  const auto played = play(scenario(true, false, R"([{"print": "app"}])"));
+  EXPECT_EQ(played.status, 0);
+  EXPECT_TRUE(played.has("t=0.000s [Onboarding gate] AX=true SR=false → bootstrap"));
+  EXPECT_THAT(played.lines, Contains("  onboarding: none"));
+  EXPECT_THAT(played.lines, Contains(HasSubstr("dock monitor: Dock pid 301, global monitor on, local monitor on")));
+  EXPECT_THAT(played.lines, Contains(HasSubstr("application: bootstrapped, activation policy accessory")));
+}
+
+TEST(ScenarioPlayer, MissingAccessibilityShowsOnboardingAndWalkingThroughItBootstraps) {
+  const auto played = play(scenario(false, false, R"([
+    {"print": "app"},
+    {"pressButton": "Get Started"}, {"advance": 1},
+    {"permission": {"accessibility": true}}, {"advance": 1.7},
+    {"print": "app"},
+    {"permission": {"screenRecording": true}}, {"advance": 1.5},
+    {"pressButton": "Finish"},
+    {"print": "app"}])"));
+  EXPECT_EQ(played.status, 0) << played.errors.size();
+  EXPECT_TRUE(played.has("t=0.000s [Onboarding gate] AX=false SR=false → showOnboarding"));
+  const auto first = played.find("onboarding: step welcome");
+  ASSERT_LT(first, played.lines.size());
+  EXPECT_THAT(played.lines[first], HasSubstr("floating key, buttons \"Get Started\""));
+  EXPECT_THAT(played.lines, Contains(HasSubstr("application: gated")));
+  // The permission arrived while the Accessibility step showed: it advanced by itself.
+  EXPECT_LT(played.find("onboarding: step screenRecording", first), played.lines.size());
+  const auto last = played.find("application: bootstrapped", first);
+  ASSERT_LT(last, played.lines.size());
+  EXPECT_LT(played.find("onboarding: none", last), played.lines.size());
+}
+
+// Closing the window with its close button: bootstrapped only when Accessibility was granted by then.
+class ClosingOnboarding : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ClosingOnboarding, DecidesOnAccessibility) {
+  const bool granted = GetParam();
+  const std::string grant = granted ? R"({"permission": {"accessibility": true}}, {"advance": 1.2},)" : "";
+  const auto played = play(scenario(false, true, "[" + grant + R"({"closeWindow": "Welcome to Lumora 2"}, {"print": "app"}])"));
+  EXPECT_EQ(played.status, 0);
+  EXPECT_THAT(played.lines, Contains("  onboarding: none"));
+  EXPECT_THAT(played.lines, Contains(HasSubstr(granted ? "application: bootstrapped" : "application: gated")));
+}
+
+// One process per case: the engine's shared facade belongs to the first scenario's runtime.
+INSTANTIATE_TEST_SUITE_P(ScenarioPlayer, ClosingOnboarding, ::testing::Values(false, true));
+
+TEST(ScenarioPlayer, StatusMenuIsRebuiltWithTheCurrentPermissions) {
+  const auto played = play(scenario(true, false, R"([
+    {"clickStatusItem": true},
+    {"permission": {"screenRecording": true}}, {"advance": 1.5},
+    {"clickStatusItem": true},
+    {"chooseMenuItem": "Send Feedback"},
+    {"print": "app"}])"));
+  EXPECT_EQ(played.status, 0);
+  const auto first = played.find("menu:");
+  ASSERT_LT(first + 3, played.lines.size());
+  EXPECT_EQ(played.lines[first + 1], "    (disabled) ⚠︎ Screen Recording not granted");
+  EXPECT_EQ(played.lines[first + 2], "    Open Settings…");
+  EXPECT_EQ(played.lines[first + 3], "    —");
+  const auto second = played.find("menu:", first + 1);
+  ASSERT_LT(second + 9, played.lines.size());
+  const std::vector<std::string> expected = {"    About Lumora 2",   "    Settings…  ⌘,",
+                                             "    Send Feedback",    "    Check for Updates",
+                                             "    More by Brightwell Software", "    —",
+                                             "    Quit Lumora 2  ⌘q"};
+  EXPECT_EQ(std::vector<std::string>(played.lines.begin() + static_cast<std::ptrdiff_t>(second) + 1,
+                                     played.lines.begin() + static_cast<std::ptrdiff_t>(second) + 8),
+            expected);
+  EXPECT_THAT(played.lines, Contains("  opened URLs: https://brightwell.software/contact-us/"));
+}
+
+TEST(ScenarioPlayer, HoverOnADockIconShowsThePanelAndLeavingEndsIt) {
+  const auto played = play(scenario(true, true, R"([
+    {"advance": 1},
+    {"pointer": {"dockItem": "com.example.notes"}}, {"advance": 0.3}, {"print": "app"},
+    {"advance": 0.2}, {"print": "app"},
+    {"pointer": {"to": [700, 400]}}, {"advance": 0.1}, {"print": "app"},
+    {"advance": 0.2}, {"print": "app"}])"));
+  EXPECT_EQ(played.status, 0);
+  const auto pending = played.find("hover: icon com.example.notes (pending)");
+  ASSERT_LT(pending, played.lines.size());
+  EXPECT_THAT(played.lines[pending + 1], "  panel: hidden");
+  const auto shown = played.find("panel: shown for Notes (501)", pending);
+  ASSERT_LT(shown, played.lines.size());
+  EXPECT_THAT(played.lines[shown], HasSubstr("101 \"Groceries\""));
+  const auto ending = played.find("hover: ending", shown);
+  ASSERT_LT(ending, played.lines.size());
+  EXPECT_THAT(played.lines[ending + 1], HasSubstr("panel: shown"));
+  EXPECT_LT(played.find("hover: idle", ending), played.lines.size());
+  EXPECT_THAT(played.lines.back(), Not(HasSubstr("panel: shown")));
+}
+
+TEST(ScenarioPlayer, QuitFromTheMenuShutsDownAndLaterApplicationStepsAreRefused) {
+  const auto played = play(scenario(true, true, R"([{"clickStatusItem": true}, {"chooseMenuItem": "Quit Lumora 2"}, {"print": "app"}])"));
+  EXPECT_EQ(played.status, 2);
+  EXPECT_THAT(played.lines, Contains(HasSubstr("the application has quit")));
+}
+
+TEST(ScenarioPlayer, ScreenshotWritesAPicture) {
+  const auto played = play(scenario(false, true, R"([{"screenshot": "desk.png"}])"));
+  EXPECT_EQ(played.status, 0);
+  EXPECT_GT(std::filesystem::file_size(played.folder / "out" / "desk.png"), 1000u);
+}
+
+TEST(ScenarioPlayer, MalformedFileIsRefusedBeforeAnythingPlays) {
+  const auto played = play(R"({"timeline": [{"pressButton": 3}]})");
+  EXPECT_EQ(played.status, 1);
+  EXPECT_TRUE(played.lines.empty());
+  ASSERT_EQ(played.errors.size(), 1u);
+  EXPECT_THAT(played.errors[0], HasSubstr("scenario.json"));
+  EXPECT_THAT(played.errors[0], HasSubstr("pressButton"));
+}
+
+}  // namespace
+}  // namespace lumora::app

@@ -1,0 +1,194 @@
+#include "app/qt/sim_own_window.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include "platform/sim/sim_desktop.h"
+
+namespace lumora::app {
+namespace {
+
+using platform::EventType;
+using platform::Rect;
+
+// The close button of a titled window, in the window's own coordinates.
+constexpr QRectF kCloseButton{8, 8, 12, 12};
+
+QImage titleBarImage(const QString& title, int width, bool closable) {
+  QImage image(width, static_cast<int>(kTitleBarHeight), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient bar(0, 0, 0, kTitleBarHeight);
+  bar.setColorAt(0, QColor(236, 236, 236));
+  bar.setColorAt(1, QColor(222, 222, 222));
+  p.fillRect(image.rect(), bar);
+  p.setPen(QColor(200, 200, 200));
+  p.drawLine(0, image.height() - 1, width, image.height() - 1);
+  const QColor lights[] = {closable ? QColor(255, 95, 87) : QColor(205, 205, 205), QColor(205, 205, 205),
+                           QColor(205, 205, 205)};
+  for (int i = 0; i < 3; ++i) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(lights[i]);
+    p.drawEllipse(kCloseButton.translated(20.0 * i, 0));
+  }
+  QFont font = p.font();
+  font.setPixelSize(13);
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(QColor(60, 60, 60));
+  p.drawText(QRectF(0, 0, width, kTitleBarHeight), Qt::AlignCenter, title);
+  return image;
+}
+
+Qt::KeyboardModifiers qtModifiers(std::uint64_t flags) {
+  Qt::KeyboardModifiers result;
+  if (flags & platform::modifier::kShift) result |= Qt::ShiftModifier;
+  if (flags & platform::modifier::kControl) result |= Qt::MetaModifier;
+  if (flags & platform::modifier::kOption) result |= Qt::AltModifier;
+  if (flags & platform::modifier::kCommand) result |= Qt::ControlModifier;
+  return result;
+}
+
+}  // namespace
+
+class SimOwnWindowFactory::Window final : public OwnWindow {
+ public:
+  Window(SimOwnWindowFactory& factory, std::unique_ptr<QWidget> content, OwnWindowStyle style)
+      : factory_(factory), content_(std::move(content)), style_(std::move(style)) {
+    content_->setAttribute(Qt::WA_DontShowOnScreen);
+    id_ = app().addWindow(style_.title.toStdString(), [this](const platform::Event& e, platform::Point p) { input(e, p); });
+    factory_.windows_[id_] = this;
+    setFrame({{0, 0}, {static_cast<double>(content_->width()), content_->height() + titleHeight()}});
+  }
+  ~Window() override {
+    factory_.windows_.erase(id_);
+    app().removeWindow(id_);
+  }
+
+  QWidget* content() const override { return content_.get(); }
+  Rect frame() const override { return app().window(id_)->frame; }
+  void setFrame(const Rect& topLeft) override {
+    app().setWindowFrame(id_, topLeft);
+    content_->resize(static_cast<int>(topLeft.size.width), static_cast<int>(topLeft.size.height - titleHeight()));
+  }
+  void center() override {
+    auto screen = platform::current().screens().mainScreen();
+    const auto all = platform::current().screens().screens();
+    if (!screen || all.empty()) return;
+    const Rect visible = platform::flipped(screen->visibleFrame, all.front().frame.size.height);
+    const Rect f = frame();
+    setFrame({{visible.midX() - f.size.width / 2, visible.midY() - f.size.height / 2}, f.size});
+  }
+  void setLevel(WindowLevel level) override {
+    level_ = level;
+    app().setWindowLevel(id_, level == WindowLevel::floating ? platform::sim::kFloatingWindowLevel
+                                                             : platform::sim::kNormalWindowLevel);
+  }
+  WindowLevel level() const override { return level_; }
+  void makeKeyAndOrderFront() override {
+    content_->show();
+    app().orderFront(id_, true);
+  }
+  void orderFrontRegardless() override {
+    content_->show();
+    app().orderFront(id_, false);
+  }
+  void orderOut() override {
+    app().setWindowVisible(id_, false);
+    content_->hide();
+  }
+  bool isVisible() const override { return app().window(id_)->visible; }
+  bool isKey() const override { return app().window(id_)->key; }
+  void close() override {
+    if (onWillClose) onWillClose();
+    orderOut();
+  }
+
+  QImage picture() const {
+    const Rect f = frame();
+    QImage image(static_cast<int>(f.size.width), static_cast<int>(f.size.height), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    if (style_.titled) p.drawImage(0, 0, titleBarImage(style_.title, image.width(), style_.closable));
+    p.drawPixmap(0, static_cast<int>(titleHeight()), content_->grab());
+    return image;
+  }
+  const OwnWindowStyle& style() const { return style_; }
+
+ private:
+  platform::sim::SimOwnApplication& app() const { return factory_.desktop_.ownApplicationSim(); }
+  double titleHeight() const { return style_.titled ? kTitleBarHeight : 0; }
+
+  // Input the desktop routed to this window, replayed to the widget under the pointer.
+  void input(const platform::Event& event, platform::Point inWindow) {
+    if (inWindow.y < titleHeight()) {
+      if (event.type == EventType::leftMouseDown && style_.closable && kCloseButton.contains(inWindow.x, inWindow.y)) {
+        close();
+      }
+      return;
+    }
+    const QPoint local(static_cast<int>(inWindow.x), static_cast<int>(inWindow.y - titleHeight()));
+    QWidget* target = content_->childAt(local);
+    if (target == nullptr) target = content_.get();
+    const QPointF at = target->mapFrom(content_.get(), QPointF(local));
+    const QPointF global(at);
+    const auto modifiers = qtModifiers(event.modifierFlags);
+    auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held) {
+      QMouseEvent mouse(type, at, global, button, held, modifiers);
+      QCoreApplication::sendEvent(target, &mouse);
+    };
+    switch (event.type) {
+      case EventType::leftMouseDown: send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton); break;
+      case EventType::leftMouseUp: send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton); break;
+      case EventType::rightMouseDown: send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton); break;
+      case EventType::rightMouseUp: send(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton); break;
+      case EventType::mouseMoved: send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton); break;
+      case EventType::leftMouseDragged: send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton); break;
+      default: break;
+    }
+  }
+
+  SimOwnWindowFactory& factory_;
+  std::unique_ptr<QWidget> content_;
+  OwnWindowStyle style_;
+  platform::sim::SimOwnApplication::WindowId id_ = 0;
+  WindowLevel level_ = WindowLevel::normal;
+};
+
+SimOwnWindowFactory::SimOwnWindowFactory(platform::sim::SimDesktop& desktop) : desktop_(desktop) {}
+SimOwnWindowFactory::~SimOwnWindowFactory() = default;
+
+std::unique_ptr<OwnWindow> SimOwnWindowFactory::makeWindow(std::unique_ptr<QWidget> content, const OwnWindowStyle& style) {
+  return std::make_unique<Window>(*this, std::move(content), style);
+}
+
+std::vector<SimOwnWindowFactory::Picture> SimOwnWindowFactory::pictures() const {
+  std::vector<Picture> result;
+  for (const auto& state : desktop_.ownApplicationSim().windows()) {
+    const auto found = windows_.find(state.id);
+    if (found != windows_.end()) result.push_back({state.frame, found->second->picture()});
+  }
+  return result;
+}
+
+OwnWindow* SimOwnWindowFactory::windowTitled(const QString& title) const {
+  for (const auto& state : desktop_.ownApplicationSim().windows()) {
+    const auto found = windows_.find(state.id);
+    if (found != windows_.end() && found->second->style().title == title) return found->second;
+  }
+  return nullptr;
+}
+
+OwnWindow* SimOwnWindowFactory::frontWindow() const {
+  for (const auto& state : desktop_.ownApplicationSim().windows()) {
+    const auto found = windows_.find(state.id);
+    if (found != windows_.end()) return found->second;
+  }
+  return nullptr;
+}
+
+}  // namespace lumora::app

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <QImage>
+
+#include "app/qt/own_window.h"
+#include "platform/sim/sim_own_application.h"
+
+namespace lumora::platform::sim {
+class SimDesktop;
+}
+
+namespace lumora::app {
+
+// The application's own windows on the simulated desktop. Each window's content is a QWidget that
+// never shows on a real screen: the desktop keeps the window in its world (frame, level, order),
+// input the desktop routes to it is replayed to the widget under the pointer, and the desktop
+// view paints it from `pictures()`.
+class SimOwnWindowFactory final : public OwnWindowFactory {
+ public:
+  explicit SimOwnWindowFactory(platform::sim::SimDesktop& desktop);
+  ~SimOwnWindowFactory() override;
+
+  std::unique_ptr<OwnWindow> makeWindow(std::unique_ptr<QWidget> content, const OwnWindowStyle& style) override;
+
+  struct Picture {
+    platform::Rect frame;  // top-left global coordinates
+    QImage image;
+  };
+  // Every visible window, front to back.
+  std::vector<Picture> pictures() const;
+  // The visible window with this title, front-most first; null when none.
+  OwnWindow* windowTitled(const QString& title) const;
+  // The front-most visible window; null when none.
+  OwnWindow* frontWindow() const;
+
+ private:
+  class Window;
+  friend class Window;
+  platform::sim::SimDesktop& desktop_;
+  std::map<platform::sim::SimOwnApplication::WindowId, Window*> windows_;
+};
+
+}  // namespace lumora::app

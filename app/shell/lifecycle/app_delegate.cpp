@@ -1,0 +1,356 @@
+#include "app/shell/lifecycle/app_delegate.h"
+
+#include <QWidget>
+
+#include "app/diagnostics/diagnostic_output.h"
+#include "app/shell/lifecycle/maker_site.h"
+#include "app/shell/lifecycle/status_menu.h"
+#include "app/shell/onboarding/onboarding_view.h"
+#include "engine/facade/vitrail.h"
+#include "engine/permissions/system_permissions.h"
+#include "platform/platform.h"
+#include "runtime/runtime.h"
+
+namespace lumora::app {
+namespace {
+
+const char* flagText(bool flag) { return flag ? "true" : "false"; }
+
+platform::RunningApplicationPtr applicationOf(const platform::Notification& notification) {
+  const auto it = notification.userInfo.find(platform::notification::kApplicationKey);
+  if (it == notification.userInfo.end()) return nullptr;
+  const auto* application = std::any_cast<platform::RunningApplicationPtr>(&it->second);
+  return application != nullptr ? *application : nullptr;
+}
+
+// Drops objects on a later turn of the main loop, so that one whose own callback ended it is not
+// destroyed while that callback still runs.
+template <class... Objects>
+void releaseLater(Objects&&... objects) {
+  auto bundle = std::make_shared<std::tuple<std::decay_t<Objects>...>>(std::forward<Objects>(objects)...);
+  runtime::current().main().post([bundle]() mutable { bundle.reset(); });
+}
+
+}  // namespace
+
+std::shared_ptr<AppDelegate> AppDelegate::create(Environment environment) {
+  return std::make_shared<AppDelegate>(Passkey{}, std::move(environment));
+}
+
+AppDelegate::AppDelegate(Passkey, Environment environment)
+    : env_(std::move(environment)), permissions_(PermissionsManager::create()) {}
+
+AppDelegate::~AppDelegate() {
+  auto& platform = platform::current();
+  for (auto* token : {&onboardingRequestObserver_, &becameActiveObserver_}) {
+    if (*token) platform.defaultCenter().removeObserver(*token);
+  }
+  if (workspaceActivationObserver_) platform.workspace().notificationCenter().removeObserver(workspaceActivationObserver_);
+  if (statusItem_) platform.ownApplication().removeStatusItem(statusItem_);
+  permissions_->stopMonitoring();
+}
+
+// --- Launch ---
+
+void AppDelegate::applicationDidFinishLaunching() {
+  auto& platform = platform::current();
+  platform.ownApplication().setActivationPolicy(platform::ActivationPolicy::accessory);
+  setupStatusItem();
+  observeOnboardingRequests();
+  observeApplicationActivation();
+  permissions_->startMonitoring();
+  const bool accessibility = permissions_->accessibilityGranted();
+  writeDiagnostic(std::string("[Onboarding gate] AX=") + flagText(accessibility) +
+                  " SR=" + flagText(permissions_->screenRecordingGranted()) + " → " +
+                  (accessibility ? "bootstrap" : "showOnboarding"));
+  if (accessibility) {
+    platform.userDefaults().set(kHasCompletedOnboardingKey, true);
+    bootstrapApp();
+  } else {
+    showOnboarding();
+  }
+}
+
+void AppDelegate::setupStatusItem() {
+  statusItem_ = platform::current().ownApplication().addStatusItem();
+  if (!statusItem_) return;
+  statusItem_->setButtonImage("dock.rectangle", "Lumora 2");
+  statusItem_->setAction([weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->statusBarClicked();
+  });
+}
+
+void AppDelegate::observeOnboardingRequests() {
+  onboardingRequestObserver_ = platform::current().defaultCenter().addObserver(
+      kRequestShowOnboarding, &runtime::current().main(),
+      [weak = weak_from_this()](const platform::Notification&) {
+        if (auto self = weak.lock()) self->onMainLater([](AppDelegate& delegate) { delegate.showOnboarding(); });
+      });
+}
+
+// The platform tells the delegate that the application became active.
+void AppDelegate::observeApplicationActivation() {
+  becameActiveObserver_ = platform::current().defaultCenter().addObserver(
+      platform::notification::kApplicationDidBecomeActive, &runtime::current().main(),
+      [weak = weak_from_this()](const platform::Notification&) {
+        if (auto self = weak.lock()) self->applicationDidBecomeActive();
+      });
+}
+
+void AppDelegate::applicationDidBecomeActive() {
+  if (!onboardingWindow_) return;
+  onboardingWindow_->setLevel(WindowLevel::floating);
+  onboardingWindow_->makeKeyAndOrderFront();
+  platform::current().ownApplication().activateIgnoringOtherApps();
+}
+
+// --- Bootstrap ---
+
+void AppDelegate::bootstrapApp() {
+  if (didBootstrapApp_) return;
+  didBootstrapApp_ = true;
+  env_.engine.beginTracking();
+  startWorkspaceActivationObserver();
+  setupDockMonitor();
+}
+
+void AppDelegate::setupDockMonitor() {
+  previewController_ = std::make_unique<PreviewPanelController>();
+  dockMonitor_ = std::make_shared<DockMonitor>();
+  const std::weak_ptr<AppDelegate> weak = weak_from_this();
+  dockMonitor_->onAppHovered = [weak](std::optional<std::string>, platform::RunningApplicationPtr app) {
+    if (auto self = weak.lock()) self->onMainLater([app](AppDelegate& d) { d.handleAppHover(app); });
+  };
+  dockMonitor_->onHoverEnded = [weak] {
+    if (auto self = weak.lock()) self->onMainLater([](AppDelegate& d) { d.handleHoverEnded(); });
+  };
+  dockMonitor_->onStageGroupHovered = [weak](StageManagerHoverDetector::Group group) {
+    if (auto self = weak.lock()) self->onMainLater([group](AppDelegate& d) { d.handleStageGroupHover(group); });
+  };
+  dockMonitor_->onDockIconClicked = [weak](std::optional<DockMonitor::DockClickContext> context) {
+    if (auto self = weak.lock()) self->onMainLater([context](AppDelegate& d) { d.handleDockIconClick(context); });
+  };
+  dockMonitor_->onPermissionError = [weak] {
+    if (auto self = weak.lock()) {
+      self->onMainLater([](AppDelegate&) {
+        platform::current().defaultCenter().post(platform::Notification{kRequestShowOnboarding, {}});
+      });
+    }
+  };
+  previewController_->onWindowSelected = [weak] {
+    auto self = weak.lock();
+    if (self && self->dockMonitor_) self->dockMonitor_->resetHoverState();
+  };
+  dockMonitor_->isMouseOverPanel = [weak](platform::Point point) {
+    auto self = weak.lock();
+    return self && self->previewController_ && self->dockMonitor_ && self->previewController_->containsPoint(point);
+  };
+  dockMonitor_->locateDock();
+  dockMonitor_->startEventMonitors();
+}
+
+void AppDelegate::startWorkspaceActivationObserver() {
+  workspaceActivationObserver_ = platform::current().workspace().notificationCenter().addObserver(
+      platform::notification::kDidActivateApplication, &runtime::current().main(),
+      [weak = weak_from_this()](const platform::Notification& notification) {
+        auto self = weak.lock();
+        const auto app = applicationOf(notification);
+        if (!self || !app) return;
+        self->lastActivationTime_ = runtime::current().clock().wallNow();
+        self->lastActivatedPID_ = app->processIdentifier();
+        writeDiagnostic("[DockClick] workspace activated " + app->localizedName().value_or("?") +
+                        " pid=" + std::to_string(app->processIdentifier()));
+      });
+}
+
+void AppDelegate::onMainLater(std::function<void(AppDelegate&)> work) {
+  runtime::current().main().post([weak = weak_from_this(), work = std::move(work)] {
+    if (auto self = weak.lock()) work(*self);
+  });
+}
+
+// --- The hover pipeline: at most one live hover task ---
+
+void AppDelegate::cancelHoverTask() {
+  hoverTask_.cancel();
+  hoverTask_ = {};
+}
+
+void AppDelegate::handleAppHover(platform::RunningApplicationPtr app) {
+  cancelHoverTask();
+  if (!app) {
+    previewController_->hidePanel();
+    return;
+  }
+  hoverTask_ = runtime::spawn(runtime::current().main(), appHoverTask(weak_from_this(), std::move(app)));
+}
+
+runtime::Task<void> AppDelegate::appHoverTask(std::weak_ptr<AppDelegate> weak, platform::RunningApplicationPtr app) {
+  std::vector<WindowInfo> windows = co_await loadWindows(app);
+  if (runtime::isCancelled()) co_return;
+  auto self = weak.lock();
+  if (!self || !self->previewController_) co_return;
+  if (windows.empty()) {
+    self->previewController_->hidePanel();
+  } else {
+    self->previewController_->showPreview(std::move(app), std::move(windows), std::nullopt);
+  }
+}
+
+void AppDelegate::handleStageGroupHover(StageManagerHoverDetector::Group group) {
+  cancelHoverTask();
+  hoverTask_ = runtime::spawn(runtime::current().main(), stageGroupHoverTask(weak_from_this(), std::move(group)));
+}
+
+runtime::Task<void> AppDelegate::stageGroupHoverTask(std::weak_ptr<AppDelegate> weak,
+                                                    StageManagerHoverDetector::Group group) {
+  auto [app, windows] = co_await loadStageGroupWindows(group.windowIDs);
+  if (runtime::isCancelled()) co_return;
+  auto self = weak.lock();
+  if (!self || !self->previewController_) co_return;
+  if (!app || windows.empty()) {
+    self->previewController_->hidePanel();
+  } else {
+    self->previewController_->showPreview(std::move(app), std::move(windows), group.frame);
+  }
+}
+
+void AppDelegate::handleHoverEnded() {
+  cancelHoverTask();
+  if (previewController_) previewController_->hidePanel();
+}
+
+// A click on a Dock icon ends the hover: the panel goes before the Dock acts on the click.
+void AppDelegate::handleDockIconClick(const std::optional<DockMonitor::DockClickContext>&) {
+  cancelHoverTask();
+  if (previewController_) previewController_->hidePanel();
+}
+
+// --- Onboarding ---
+
+void AppDelegate::showOnboarding() {
+  auto& ownApplication = platform::current().ownApplication();
+  if (onboardingWindow_) {
+    ownApplication.activateIgnoringOtherApps();
+    onboardingWindow_->makeKeyAndOrderFront();
+    onboardingWindow_->orderFrontRegardless();
+    return;
+  }
+  const std::weak_ptr<AppDelegate> weak = weak_from_this();
+  onboardingCoordinator_ = std::make_shared<OnboardingCoordinator>(permissions_, [weak] {
+    if (auto self = weak.lock()) self->completeOnboarding();
+  });
+  auto view = std::make_unique<OnboardingView>(onboardingCoordinator_);
+  onboardingWindow_ = env_.windows.makeWindow(std::move(view), OwnWindowStyle{QString::fromStdString(kOnboardingTitle), true, true});
+  onboardingWindow_->setLevel(WindowLevel::floating);
+  onboardingWindow_->center();
+  OwnWindow* window = onboardingWindow_.get();
+  onboardingCoordinator_->setWindow(OnboardingCoordinator::WindowHooks{
+      [weak, window] {
+        auto self = weak.lock();
+        if (self && self->onboardingWindow_.get() == window) window->setLevel(WindowLevel::normal);
+      },
+      [weak, window] {
+        auto self = weak.lock();
+        if (!self || self->onboardingWindow_.get() != window) return;
+        window->setLevel(WindowLevel::floating);
+        window->makeKeyAndOrderFront();
+        platform::current().ownApplication().activateIgnoringOtherApps();
+      },
+      [weak] {
+        if (auto self = weak.lock()) self->terminate();
+      }});
+  window->onWillClose = [weak, window] {
+    if (auto self = weak.lock()) self->onboardingWindowWillClose(window);
+  };
+  ownApplication.activateIgnoringOtherApps();
+  window->makeKeyAndOrderFront();
+  window->orderFrontRegardless();
+}
+
+void AppDelegate::completeOnboarding() {
+  if (onboardingWindow_) onboardingWindow_->close();
+  releaseLater(std::move(onboardingWindow_), std::move(onboardingCoordinator_));
+  finishOnboarding();
+}
+
+// The user closed the window: only the window that is still the onboarding window counts (one
+// closed by completeOnboarding is no longer it when this runs).
+void AppDelegate::onboardingWindowWillClose(OwnWindow* window) {
+  onMainLater([window](AppDelegate& self) {
+    if (!self.onboardingWindow_ || self.onboardingWindow_.get() != window) return;
+    releaseLater(std::move(self.onboardingWindow_), std::move(self.onboardingCoordinator_));
+    if (!self.permissions_->accessibilityGranted()) return;
+    self.finishOnboarding();
+  });
+}
+
+void AppDelegate::finishOnboarding() {
+  platform::current().userDefaults().set(kHasCompletedOnboardingKey, true);
+  if (didBootstrapApp_) {
+    if (dockMonitor_) {
+      dockMonitor_->stopEventMonitors();
+      dockMonitor_->locateDock();
+      dockMonitor_->startEventMonitors();
+    }
+  } else {
+    bootstrapApp();
+  }
+}
+
+// --- Status menu ---
+
+void AppDelegate::statusBarClicked() {
+  if (!statusItem_) return;
+  const std::weak_ptr<AppDelegate> weak = weak_from_this();
+  auto on = [weak](void (AppDelegate::*action)()) {
+    return [weak, action] {
+      if (auto self = weak.lock()) ((*self).*action)();
+    };
+  };
+  StatusMenuActions actions{on(&AppDelegate::openAccessibilitySettings), on(&AppDelegate::openScreenRecordingSettings),
+                            on(&AppDelegate::showAboutPanel),           on(&AppDelegate::openSettings),
+                            on(&AppDelegate::openFeedbackPage),         on(&AppDelegate::checkForUpdatesFromMenu),
+                            on(&AppDelegate::openMoreByBrightwell),     on(&AppDelegate::terminate)};
+  statusItem_->popUpMenu(
+      buildStatusMenu(permissions_->accessibilityGranted(), permissions_->screenRecordingGranted(), actions));
+}
+
+void AppDelegate::showAboutPanel() { platform::current().ownApplication().activateIgnoringOtherApps(); }
+
+void AppDelegate::openSettings() { platform::current().ownApplication().activateIgnoringOtherApps(); }
+
+void AppDelegate::openFeedbackPage() {
+  platform::current().workspace().openURL(std::string(kMakerSite) + kMakerContactPath);
+}
+
+void AppDelegate::openMoreByBrightwell() { platform::current().workspace().openURL(std::string(kMakerSite) + "/"); }
+
+void AppDelegate::checkForUpdatesFromMenu() {}
+
+void AppDelegate::openAccessibilitySettings() {
+  platform::current().workspace().openURL(
+      vitrail::SystemPermissions::settingsPageURL(vitrail::SystemPermissions::PermissionType::accessibility));
+}
+
+void AppDelegate::openScreenRecordingSettings() { permissions_->openScreenRecordingPane(); }
+
+// --- Shutdown ---
+
+void AppDelegate::terminate() {
+  if (terminated_) return;
+  terminated_ = true;
+  applicationWillTerminate();
+  if (env_.exitMainLoop) env_.exitMainLoop();
+}
+
+void AppDelegate::applicationWillTerminate() {
+  env_.engine.endTracking();
+  if (dockMonitor_) dockMonitor_->stopEventMonitors();
+  if (workspaceActivationObserver_) {
+    platform::current().workspace().notificationCenter().removeObserver(workspaceActivationObserver_);
+    workspaceActivationObserver_.reset();
+  }
+}
+
+}  // namespace lumora::app

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include "app/simview/desktop_fit.h"
+#include "app/simview/desktop_pictures.h"
+#include "app/simview/desktop_renderer.h"
+#include "platform/sim/sim_desktop.h"
+
+namespace lumora::app {
+
+// The simulated desktop as a person sees it, in one widget: every display (the box around them
+// from the widget's top-left corner, one point to one pixel, scaled down to fit a smaller widget)
+// with its menu bar, the Dock, the Stage Manager strip, the windows, the application's own
+// windows and the pointer.
+//
+// Live, the real mouse, wheel and trackpad over the widget drive the simulated pointer: a
+// position in the widget is the global point under it. The view paints what the desktop holds
+// when it is painted; whoever changes the desktop calls `refresh()`.
+class DesktopView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit DesktopView(platform::sim::SimDesktop& desktop, QWidget* parent = nullptr);
+
+  void setOwnWindowsProvider(OwnWindowsProvider provider);
+  void setStatusItemProvider(StatusItemProvider provider);
+  // On by default.
+  void setShowsPointer(bool shows);
+  bool showsPointer() const;
+
+  // The whole desktop, `scale` pixels to the point.
+  QImage renderImage(double scale = 1.0);
+  // Writes the desktop at one pixel to the point as a PNG file, making its folder when missing.
+  // False, with the reason in `error` (when given), when it cannot.
+  bool saveScreenshot(const QString& path, QString* error = nullptr);
+
+  // The global point (top-left coordinates) under a point of the widget.
+  platform::Point globalPoint(const QPointF& inWidget) const;
+
+  QSize sizeHint() const override;
+
+ public slots:
+  void refresh();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  DesktopFit fit() const;
+  // Moves the simulated pointer under a point of the widget, unless it is there already.
+  void pointAt(const QPointF& inWidget);
+  void holdModifiers(Qt::KeyboardModifiers modifiers);
+
+  platform::sim::SimDesktop& desktop_;
+  DesktopRenderer renderer_;
+};
+
+}  // namespace lumora::app

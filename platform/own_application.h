@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "platform/workspace.h"
+
+namespace lumora::platform {
+
+// One entry of a menu the application shows; built afresh each time the menu opens.
+struct MenuItem {
+  std::string title;
+  std::string keyEquivalent;  // "" for none
+  bool enabled = true;
+  bool separator = false;
+  std::function<void()> action;  // none: the item does nothing when chosen
+
+  static MenuItem separatorItem() {
+    MenuItem item;
+    item.separator = true;
+    item.enabled = false;
+    return item;
+  }
+};
+
+struct Menu {
+  std::vector<MenuItem> items;
+};
+
+// The application's item in the system status bar: a button with a symbol image; a click on it
+// calls the action, which may open a menu under the item.
+class StatusItem {
+ public:
+  virtual ~StatusItem() = default;
+  // The symbol names the image ("dock.rectangle"); the description is what assistive technology reads.
+  virtual void setButtonImage(const std::string& symbolName, const std::string& accessibilityDescription) = 0;
+  virtual void setAction(std::function<void()> action) = 0;
+  // Opens the menu under the item. The platform keeps the menu only while it is open.
+  virtual void popUpMenu(const Menu& menu) = 0;
+};
+
+// This application itself, as the platform runs it: its activation policy, whether it is the
+// active application, and its status item. Becoming active posts
+// "NSApplicationDidBecomeActiveNotification" on the default center.
+class OwnApplication {
+ public:
+  virtual ~OwnApplication() = default;
+  virtual void setActivationPolicy(ActivationPolicy policy) = 0;
+  virtual ActivationPolicy activationPolicy() = 0;
+  virtual bool isActive() = 0;
+  // Makes the application active even while another one is frontmost.
+  virtual void activateIgnoringOtherApps() = 0;
+  // Null when the status bar has no room for it.
+  virtual std::shared_ptr<StatusItem> addStatusItem() = 0;
+  virtual void removeStatusItem(const std::shared_ptr<StatusItem>& item) = 0;
+};
+
+}  // namespace lumora::platform

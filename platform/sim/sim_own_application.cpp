@@ -1,0 +1,270 @@
+#include "platform/sim/sim_own_application.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/sim/world.h"
+
+namespace lumora::platform::sim {
+
+struct SimOwnApplication::State {
+  struct Window {
+    OwnWindowState state;
+    InputHandler input;
+    std::uint64_t order = 0;  // larger: nearer the front within its level
+  };
+
+  mutable std::mutex mutex;
+  ActivationPolicy policy = ActivationPolicy::regular;
+  bool active = false;
+  std::uint64_t activationsWhenActivated = 0;
+  std::shared_ptr<Item> item;
+  std::function<void()> itemAction;
+  std::optional<Menu> openMenu;
+  std::vector<Window> windows;
+  WindowId nextId = 1;
+  std::uint64_t nextOrder = 1;
+
+  Window* find(WindowId id) {
+    const auto it = std::find_if(windows.begin(), windows.end(), [id](const Window& w) { return w.state.id == id; });
+    return it == windows.end() ? nullptr : &*it;
+  }
+  Window& require(WindowId id) {
+    if (Window* w = find(id)) return *w;
+    throw std::invalid_argument("the application has no window " + std::to_string(id));
+  }
+  // Visible windows front to back.
+  std::vector<const Window*> visibleFrontToBack() const {
+    std::vector<const Window*> result;
+    for (const auto& w : windows) {
+      if (w.state.visible) result.push_back(&w);
+    }
+    std::sort(result.begin(), result.end(), [](const Window* a, const Window* b) {
+      return a->state.level != b->state.level ? a->state.level > b->state.level : a->order > b->order;
+    });
+    return result;
+  }
+};
+
+// The status item handed to the application. It stays valid after removal but does nothing.
+class SimOwnApplication::Item final : public StatusItem {
+ public:
+  explicit Item(std::weak_ptr<State> state) : state_(std::move(state)) {}
+
+  void setButtonImage(const std::string& symbolName, const std::string& accessibilityDescription) override {
+    withState([&](State&) {
+      symbolName_ = symbolName;
+      description_ = accessibilityDescription;
+    });
+  }
+  void setAction(std::function<void()> action) override {
+    withState([&](State& s) { s.itemAction = std::move(action); });
+  }
+  void popUpMenu(const Menu& menu) override {
+    withState([&](State& s) { s.openMenu = menu; });
+  }
+
+  std::string symbolName_;
+  std::string description_;
+
+ private:
+  template <class F>
+  void withState(F&& f) {
+    auto state = state_.lock();
+    if (!state) return;
+    std::lock_guard lock(state->mutex);
+    if (state->item.get() != this) return;
+    f(*state);
+  }
+  std::weak_ptr<State> state_;
+};
+
+SimOwnApplication::SimOwnApplication(std::shared_ptr<World> world)
+    : state_(std::make_shared<State>()), world_(std::move(world)) {}
+
+SimOwnApplication::~SimOwnApplication() = default;
+
+void SimOwnApplication::setActivationPolicy(ActivationPolicy policy) {
+  std::lock_guard lock(state_->mutex);
+  state_->policy = policy;
+}
+
+ActivationPolicy SimOwnApplication::activationPolicy() {
+  std::lock_guard lock(state_->mutex);
+  return state_->policy;
+}
+
+// Active until another application is activated after it.
+bool SimOwnApplication::isActive() {
+  const auto activations = world_->read([](const WorldState& s) { return s.activations; });
+  std::lock_guard lock(state_->mutex);
+  return state_->active && state_->activationsWhenActivated == activations;
+}
+
+void SimOwnApplication::activateIgnoringOtherApps() {
+  if (isActive()) return;
+  const auto activations = world_->read([](const WorldState& s) { return s.activations; });
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->active = true;
+    state_->activationsWhenActivated = activations;
+  }
+  world_->defaultCenter().post(Notification{notification::kApplicationDidBecomeActive, {}});
+}
+
+std::shared_ptr<StatusItem> SimOwnApplication::addStatusItem() {
+  auto item = std::make_shared<Item>(state_);
+  std::lock_guard lock(state_->mutex);
+  state_->item = item;
+  state_->itemAction = nullptr;
+  state_->openMenu.reset();
+  return item;
+}
+
+void SimOwnApplication::removeStatusItem(const std::shared_ptr<StatusItem>& item) {
+  std::lock_guard lock(state_->mutex);
+  if (state_->item != item) return;
+  state_->item.reset();
+  state_->itemAction = nullptr;
+  state_->openMenu.reset();
+}
+
+std::optional<StatusItemState> SimOwnApplication::statusItem() const {
+  const Rect display = world_->read([](const WorldState& s) { return s.primary().spec.frame; });
+  std::lock_guard lock(state_->mutex);
+  if (!state_->item) return std::nullopt;
+  StatusItemState result;
+  result.symbolName = state_->item->symbolName_;
+  result.accessibilityDescription = state_->item->description_;
+  result.frame = {{display.maxX() - kStatusItemRightInset - kMenuBarHeight, display.minY()},
+                  {kMenuBarHeight, kMenuBarHeight}};
+  result.openMenu = state_->openMenu;
+  return result;
+}
+
+bool SimOwnApplication::clickStatusItem() {
+  std::function<void()> action;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->item) return false;
+    state_->openMenu.reset();
+    action = state_->itemAction;
+  }
+  if (action) action();
+  return true;
+}
+
+std::optional<std::string> SimOwnApplication::chooseMenuItem(const std::string& title) {
+  std::function<void()> action;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->openMenu) return "no menu is open";
+    const auto& items = state_->openMenu->items;
+    const auto it = std::find_if(items.begin(), items.end(),
+                                 [&](const MenuItem& i) { return !i.separator && i.title == title; });
+    if (it == items.end()) return "the open menu has no item \"" + title + "\"";
+    if (!it->enabled) return "the menu item \"" + title + "\" is disabled";
+    action = it->action;
+    state_->openMenu.reset();
+  }
+  if (action) action();
+  return std::nullopt;
+}
+
+void SimOwnApplication::closeMenu() {
+  std::lock_guard lock(state_->mutex);
+  state_->openMenu.reset();
+}
+
+SimOwnApplication::WindowId SimOwnApplication::addWindow(std::string title, InputHandler input) {
+  std::lock_guard lock(state_->mutex);
+  State::Window w;
+  w.state.id = state_->nextId++;
+  w.state.title = std::move(title);
+  w.input = std::move(input);
+  w.order = state_->nextOrder++;
+  state_->windows.push_back(std::move(w));
+  return state_->windows.back().state.id;
+}
+
+void SimOwnApplication::removeWindow(WindowId id) {
+  std::lock_guard lock(state_->mutex);
+  std::erase_if(state_->windows, [id](const State::Window& w) { return w.state.id == id; });
+}
+
+void SimOwnApplication::setWindowTitle(WindowId id, std::string title) {
+  std::lock_guard lock(state_->mutex);
+  state_->require(id).state.title = std::move(title);
+}
+
+void SimOwnApplication::setWindowFrame(WindowId id, const Rect& topLeft) {
+  std::lock_guard lock(state_->mutex);
+  state_->require(id).state.frame = topLeft;
+}
+
+void SimOwnApplication::setWindowLevel(WindowId id, int level) {
+  std::lock_guard lock(state_->mutex);
+  state_->require(id).state.level = level;
+}
+
+void SimOwnApplication::setWindowVisible(WindowId id, bool visible) {
+  std::lock_guard lock(state_->mutex);
+  auto& w = state_->require(id);
+  w.state.visible = visible;
+  if (!visible) w.state.key = false;
+}
+
+void SimOwnApplication::orderFront(WindowId id, bool makeKey) {
+  std::lock_guard lock(state_->mutex);
+  auto& w = state_->require(id);
+  w.state.visible = true;
+  w.order = state_->nextOrder++;
+  if (!makeKey) return;
+  for (auto& other : state_->windows) other.state.key = false;
+  w.state.key = true;
+}
+
+std::vector<OwnWindowState> SimOwnApplication::windows() const {
+  std::lock_guard lock(state_->mutex);
+  std::vector<OwnWindowState> result;
+  for (const auto* w : state_->visibleFrontToBack()) result.push_back(w->state);
+  return result;
+}
+
+std::optional<OwnWindowState> SimOwnApplication::window(WindowId id) const {
+  std::lock_guard lock(state_->mutex);
+  if (auto* w = state_->find(id)) return w->state;
+  return std::nullopt;
+}
+
+std::vector<Rect> SimOwnApplication::inputFramesBottomLeft() const {
+  const double height = world_->read([](const WorldState& s) { return s.primary().spec.frame.size.height; });
+  std::vector<Rect> result;
+  if (auto item = statusItem()) result.push_back(flipped(item->frame, height));
+  std::lock_guard lock(state_->mutex);
+  for (const auto* w : state_->visibleFrontToBack()) result.push_back(flipped(w->state.frame, height));
+  return result;
+}
+
+void SimOwnApplication::deliver(const Event& event) {
+  const double height = world_->read([](const WorldState& s) { return s.primary().spec.frame.size.height; });
+  const Point topLeft = flipped(event.locationInWindow, height);
+  if (auto item = statusItem(); item && item->frame.contains(topLeft)) {
+    if (event.type == EventType::leftMouseDown) clickStatusItem();
+    return;
+  }
+  InputHandler handler;
+  Point inWindow;
+  {
+    std::lock_guard lock(state_->mutex);
+    for (const auto* w : state_->visibleFrontToBack()) {
+      if (!w->state.frame.contains(topLeft)) continue;
+      handler = w->input;
+      inWindow = {topLeft.x - w->state.frame.minX(), topLeft.y - w->state.frame.minY()};
+      break;
+    }
+  }
+  if (handler) handler(event, inWindow);
+}
+
+}  // namespace lumora::platform::sim

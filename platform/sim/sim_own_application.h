@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/events.h"
+#include "platform/own_application.h"
+
+namespace lumora::platform::sim {
+
+class World;
+
+// Window levels of the application's own windows, as the platform orders them.
+inline constexpr int kNormalWindowLevel = 0;
+inline constexpr int kFloatingWindowLevel = 3;
+inline constexpr int kStatusWindowLevel = 25;
+
+// The status item's place: in the primary display's menu bar, square, `kStatusItemRightInset`
+// from the display's right edge (the clock and the system's items sit to its right).
+inline constexpr double kStatusItemRightInset = 150;
+
+// One of the application's own windows as the simulated desktop keeps it.
+struct OwnWindowState {
+  std::uint64_t id = 0;
+  std::string title;
+  Rect frame;  // top-left global coordinates
+  int level = kNormalWindowLevel;
+  bool visible = false;
+  bool key = false;
+};
+
+// What the status item shows, and the menu it has open.
+struct StatusItemState {
+  std::string symbolName;
+  std::string accessibilityDescription;
+  Rect frame;  // top-left global coordinates
+  std::optional<Menu> openMenu;
+};
+
+// This application on the simulated desktop: its policy and activation, its status item, and its
+// own windows (panels, the onboarding and settings windows). The windows are kept in the world's
+// terms — a frame, a level, front-to-back order — so that input over them goes to the
+// application (its local monitors, then the window's input handler) and never to the Dock or the
+// global monitors. Thread-safe; handlers and actions run on the main executor without a lock held.
+class SimOwnApplication final : public OwnApplication {
+ public:
+  using WindowId = std::uint64_t;
+  // Receives an event over the window, its location in the window's own top-left coordinates.
+  using InputHandler = std::function<void(const Event& event, Point inWindow)>;
+
+  explicit SimOwnApplication(std::shared_ptr<World> world);
+  ~SimOwnApplication() override;
+  SimOwnApplication(const SimOwnApplication&) = delete;
+  SimOwnApplication& operator=(const SimOwnApplication&) = delete;
+
+  // --- OwnApplication ---
+  void setActivationPolicy(ActivationPolicy policy) override;
+  ActivationPolicy activationPolicy() override;
+  bool isActive() override;
+  void activateIgnoringOtherApps() override;
+  std::shared_ptr<StatusItem> addStatusItem() override;
+  void removeStatusItem(const std::shared_ptr<StatusItem>& item) override;
+
+  // --- The status item ---
+  std::optional<StatusItemState> statusItem() const;
+  // Clicks the status item's button, as a click on it in the menu bar does. False without an item.
+  bool clickStatusItem();
+  // Chooses the open menu's item with this title: the menu closes, then the item's action runs.
+  // An error text when no menu is open or it has no such enabled item.
+  std::optional<std::string> chooseMenuItem(const std::string& title);
+  void closeMenu();
+
+  // --- Own windows ---
+  WindowId addWindow(std::string title, InputHandler input);
+  void removeWindow(WindowId id);
+  void setWindowTitle(WindowId id, std::string title);
+  void setWindowFrame(WindowId id, const Rect& topLeft);
+  void setWindowLevel(WindowId id, int level);
+  void setWindowVisible(WindowId id, bool visible);
+  // Brings the window to the front of its level; `makeKey` also makes it the key window.
+  void orderFront(WindowId id, bool makeKey);
+  // Visible windows, front to back (higher levels first).
+  std::vector<OwnWindowState> windows() const;
+  std::optional<OwnWindowState> window(WindowId id) const;
+
+  // --- Input routing (wired by the desktop) ---
+  // Frames that take the application's own input, bottom-left global coordinates.
+  std::vector<Rect> inputFramesBottomLeft() const;
+  // An event that went to the application (bottom-left global location).
+  void deliver(const Event& event);
+
+ private:
+  struct State;
+  class Item;
+  std::shared_ptr<State> state_;
+  std::shared_ptr<World> world_;
+};
+
+}  // namespace lumora::platform::sim
