@@ -189,6 +189,10 @@ TEST_F(ProductionStressTest, SubjectDeliversNothingAfterCancelWhileSendersRace) 
     });
   }
   std::jthread churn([&] {
+    // Cancelling only once deliveries flow, so that a loaded machine, which may start the senders
+    // late, still races cancellation against delivery.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (delivered.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     for (std::size_t i = 0; i < subscribers.size(); ++i) {
       auto subscriber = subscribers[i];
       queues[i % kQueues]->post([subscriber] {

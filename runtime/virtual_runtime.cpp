@@ -80,8 +80,9 @@ struct VirtualRuntime::Core {
   // Due time of the earliest work that may run now and is not cancelled; cancelled work passed on
   // the way is dropped.
   std::optional<Duration> nextDue() {
+    std::vector<Pending> dropped;
     std::lock_guard lock(mutex);
-    const auto next = firstRunnable();
+    const auto next = firstRunnable(dropped);
     if (next == pending.end()) return std::nullopt;
     return next->first.first;
   }
@@ -91,9 +92,10 @@ struct VirtualRuntime::Core {
   // blocking call must not see the blocked task as its own.
   bool runNext(Duration limit) {
     std::optional<Pending> next;
+    std::vector<Pending> dropped;
     {
       std::lock_guard lock(mutex);
-      const auto found = firstRunnable();
+      const auto found = firstRunnable(dropped);
       if (found == pending.end() || found->first.first > limit) return false;
       next = std::move(found->second);
       pending.erase(found);
@@ -140,10 +142,13 @@ struct VirtualRuntime::Core {
 
  private:
   // Under the lock: the earliest pending item that is not cancelled and whose executor is free.
-  Queue::iterator firstRunnable() {
+  // Cancelled items passed on the way move to `dropped`, for the caller to destroy after the lock
+  // is released: their functions may post as they go.
+  Queue::iterator firstRunnable(std::vector<Pending>& dropped) {
     for (auto entry = pending.begin(); entry != pending.end();) {
       const Pending& candidate = entry->second;
       if (candidate.item->isCancelled()) {
+        dropped.push_back(std::move(entry->second));
         entry = pending.erase(entry);
       } else if (candidate.serial &&
                  std::find(running.begin(), running.end(), candidate.target) != running.end()) {

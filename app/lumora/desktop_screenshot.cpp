@@ -1,8 +1,5 @@
 #include "app/lumora/desktop_screenshot.h"
 
-#include <algorithm>
-
-#include "app/qt/qt_menu.h"
 #include "app/qt/sim_own_window.h"
 #include "app/shell/onboarding/symbol_view.h"
 #include "app/simview/desktop_view.h"
@@ -21,18 +18,8 @@ QImage statusSymbol() {
 }  // namespace
 
 void attachApplication(DesktopView& view, platform::sim::SimDesktop& desktop, const SimOwnWindowFactory& windows) {
-  view.setOwnWindowsProvider([&windows, &desktop] {
+  view.setOwnWindowsProvider([&windows] {
     std::vector<OwnWindowPicture> pictures;
-    // An open status menu hangs below its item, in front of everything of the application's.
-    if (const auto item = desktop.ownApplicationSim().statusItem(); item && item->openMenu) {
-      QImage menu = menuPicture(*item->openMenu);
-      // Kept on the display, as a menu near the screen's edge opens towards its middle.
-      const double right = desktop.displays().front().frame.maxX() - 4;
-      const double x = std::min(item->frame.minX(), right - menu.width());
-      const platform::Rect frame{{x, item->frame.maxY() + 2},
-                                 {static_cast<double>(menu.width()), static_cast<double>(menu.height())}};
-      pictures.push_back({frame, std::move(menu)});
-    }
     for (auto& picture : windows.pictures()) pictures.push_back({picture.frame, std::move(picture.image)});
     return pictures;
   });

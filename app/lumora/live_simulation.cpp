@@ -7,6 +7,7 @@
 #include "app/lumora/desktop_screenshot.h"
 #include "app/qt/qt_main_loop.h"
 #include "app/qt/sim_own_window.h"
+#include "app/qt/sim_status_menu.h"
 #include "app/shell/lifecycle/app_delegate.h"
 #include "app/simview/desktop_view.h"
 #include "engine/facade/vitrail.h"
@@ -39,6 +40,7 @@ int runLiveSimulation(const std::optional<std::string>& scenarioFile) {
   platform::ScopedPlatform platformScope(*desktop);
 
   SimOwnWindowFactory windows(*desktop);
+  SimStatusMenu statusMenu(*desktop, windows);
   auto& engine = vitrail::Vitrail::shared();
   auto delegate = AppDelegate::create({engine, windows, [] { QApplication::quit(); }});
 

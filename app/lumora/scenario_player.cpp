@@ -9,6 +9,7 @@
 #include "app/lumora/app_snapshot.h"
 #include "app/lumora/desktop_screenshot.h"
 #include "app/qt/sim_own_window.h"
+#include "app/qt/sim_status_menu.h"
 #include "app/shell/lifecycle/app_delegate.h"
 #include "engine/facade/vitrail.h"
 #include "engine/logging/logger.h"
@@ -153,8 +154,9 @@ int playScenario(const ScenarioPlayerOptions& options, const std::function<void(
   engine.setLogging(true);
 
   SimOwnWindowFactory windows(runner.desktop());
+  SimStatusMenu statusMenu(runner.desktop(), windows);
   auto delegate = AppDelegate::create({engine, windows, [] {}});
-  vitrail::steps::EngineStepPlayer engineSteps(engine, [&out](const std::string& line) { out("  " + line); });
+  vitrail::steps::EngineStepPlayer engineSteps(engine, out);
   ApplicationSteps steps(runner, *delegate, windows, engineSteps, options.outputFolder, out);
   runner.onClientStep = [&steps](const platform::sim::scenario::ClientStep& step) { return steps.play(step); };
   runner.onAfterStep = [&steps](std::size_t, const platform::sim::scenario::Step&) { steps.afterStep(); };
@@ -162,13 +164,15 @@ int playScenario(const ScenarioPlayerOptions& options, const std::function<void(
   stamped("lumora launches");
   delegate->applicationDidFinishLaunching();
   runner.runtime().runUntilIdle();
-  const bool allApplied = runner.run();
-
+  while (runner.runNextStep()) {
+  }
+  // The application quits at the end of the scenario if it has not already, before the totals.
   if (!delegate->isTerminated()) delegate->terminate();
   runner.runtime().runUntilIdle();
   engine.setLogging(false);
   engine.setLogHandler({});
-  return allApplied ? 0 : 2;
+  out(runner.totalsLine());
+  return runner.anyRefused() ? 2 : 0;
 }
 
 }  // namespace lumora::app

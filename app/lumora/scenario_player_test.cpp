@@ -1,7 +1,7 @@
 // The whole application played through scenario files: the real delegate, onboarding, the Dock
-// monitor and the status item on the simulated desktop, in virtual time. Each test plays one
-// scenario in its own process (the engine's shared facade lives for the process).
-#include "app/lumora/scenario_player.h"
+// monitor and the status item on the simulated desktop, in virtual time. Each scenario plays in a
+// process of its own, as `lumora --scenario` (the engine's shared facade lives for the process).
+#include <sys/wait.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -41,10 +41,22 @@ Played play(const std::string& json) {
   played.folder = mkdtemp(pattern);
   const auto file = played.folder / "scenario.json";
   std::ofstream(file) << json;
-  ScenarioPlayerOptions options{file, played.folder / "out", false};
-  played.status = playScenario(
-      options, [&](const std::string& line) { played.lines.push_back(line); },
-      [&](const std::string& line) { played.errors.push_back(line); });
+  const auto out = played.folder / "stdout.txt";
+  const auto err = played.folder / "stderr.txt";
+  const std::string command = std::string(LUMORA_EXECUTABLE) + " --scenario " + file.string() + " --out " +
+                              (played.folder / "out").string() + " >" + out.string() + " 2>" + err.string();
+  const int status = std::system(command.c_str());
+  played.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const auto readLines = [](const std::filesystem::path& path, bool skipQtNotes) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+      if (!(skipQtNotes && line.rfind("QStandardPaths:", 0) == 0)) lines.push_back(line);
+    }
+    return lines;
+  };
+  played.lines = readLines(out, false);
+  played.errors = readLines(err, true);
   return played;
 }
 
@@ -105,7 +117,6 @@ TEST_P(ClosingOnboarding, DecidesOnAccessibility) {
   EXPECT_THAT(played.lines, Contains(HasSubstr(granted ? "application: bootstrapped" : "application: gated")));
 }
 
-// One process per case: the engine's shared facade belongs to the first scenario's runtime.
 INSTANTIATE_TEST_SUITE_P(ScenarioPlayer, ClosingOnboarding, ::testing::Values(false, true));
 
 TEST(ScenarioPlayer, StatusMenuIsRebuiltWithTheCurrentPermissions) {

@@ -1,6 +1,7 @@
 #include "app/qt/sim_own_window.h"
 
 #include <QAbstractButton>
+#include <cmath>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -81,7 +82,7 @@ class SimOwnWindowFactory::Window final : public OwnWindow {
     if (!screen || all.empty()) return;
     const Rect visible = platform::flipped(screen->visibleFrame, all.front().frame.size.height);
     const Rect f = frame();
-    setFrame({{visible.midX() - f.size.width / 2, visible.midY() - f.size.height / 2}, f.size});
+    setFrame({{std::round(visible.midX() - f.size.width / 2), std::round(visible.midY() - f.size.height / 2)}, f.size});
   }
   void setLevel(WindowLevel level) override {
     level_ = level;
@@ -111,7 +112,7 @@ class SimOwnWindowFactory::Window final : public OwnWindow {
   QImage picture() const {
     const Rect f = frame();
     QImage image(static_cast<int>(f.size.width), static_cast<int>(f.size.height), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
+    image.fill(style_.titled ? Qt::white : Qt::transparent);
     QPainter p(&image);
     if (style_.titled) p.drawImage(0, 0, titleBarImage(style_.title, image.width(), style_.closable));
     p.drawPixmap(0, static_cast<int>(titleHeight()), content_->grab());

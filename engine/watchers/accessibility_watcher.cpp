@@ -22,8 +22,7 @@ std::string coalescingKey(Pid pid, const std::string& notification) { return key
 
 std::shared_ptr<AccessibilityWatcher> AccessibilityWatcher::create(Pid pid) {
   std::shared_ptr<AccessibilityWatcher> watcher(new AccessibilityWatcher(pid));
-  std::lock_guard lock(watcher->lifecycleMutex_);
-  if (!watcher->start()) return nullptr;
+  if (!watcher->start(0)) return nullptr;
   return watcher;
 }
 
@@ -34,18 +33,41 @@ AccessibilityWatcher::AccessibilityWatcher(Pid pid)
 
 AccessibilityWatcher::~AccessibilityWatcher() { stopWatching(); }
 
-void AccessibilityWatcher::stopWatching() {
-  std::lock_guard lock(lifecycleMutex_);
-  stop();
+void AccessibilityWatcher::stopWatching() { stop(); }
+
+bool AccessibilityWatcher::reset() { return start(stop()); }
+
+bool AccessibilityWatcher::start(std::uint64_t generation) {
+  std::shared_ptr<platform::AXObserver> fresh = makeObserver();
+  if (!fresh) return false;
+  {
+    std::lock_guard lock(lifecycleMutex_);
+    if (generation_ == generation) {
+      observer_ = std::move(fresh);
+      return true;
+    }
+  }
+  // A later stop or reset decides what the watcher holds.
+  unregister(*fresh);
+  return true;
 }
 
-bool AccessibilityWatcher::reset() {
-  std::lock_guard lock(lifecycleMutex_);
-  stop();
-  return start();
+std::uint64_t AccessibilityWatcher::stop() {
+  std::shared_ptr<platform::AXObserver> old;
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(lifecycleMutex_);
+    old = std::exchange(observer_, nullptr);
+    generation = ++generation_;
+  }
+  if (old) {
+    unregister(*old);
+    workQueue_->cancelPending(keyPrefix(targetPID_));
+  }
+  return generation;
 }
 
-bool AccessibilityWatcher::start() {
+std::shared_ptr<platform::AXObserver> AccessibilityWatcher::makeObserver() {
   // Runs on the main thread; does nothing there but hand the notification to the work queue.
   auto callback = [weak = weak_from_this(), queue = workQueue_, pid = targetPID_](
                       Pid, const platform::Element& element, const std::string& notification, void* context) {
@@ -61,20 +83,17 @@ bool AccessibilityWatcher::start() {
   };
   platform::AXResult<std::shared_ptr<platform::AXObserver>> created =
       platform::current().accessibility().createObserver(targetPID_, std::move(callback));
-  if (!created.ok() || !created.value) return false;
-  observer_ = std::move(created.value);
+  if (!created.ok() || !created.value) return nullptr;
+  std::shared_ptr<platform::AXObserver> observer = std::move(created.value);
   // A notification the process cannot deliver is one the watcher does without.
-  for (const char* notification : kWatchedNotifications) observer_->addNotification(appElement_, notification, this);
-  observer_->setScheduledOnMainRunLoop(true);
-  return true;
+  for (const char* notification : kWatchedNotifications) observer->addNotification(appElement_, notification, this);
+  observer->setScheduledOnMainRunLoop(true);
+  return observer;
 }
 
-void AccessibilityWatcher::stop() {
-  if (!observer_) return;
-  for (const char* notification : kWatchedNotifications) observer_->removeNotification(appElement_, notification);
-  observer_->setScheduledOnMainRunLoop(false);
-  observer_.reset();
-  workQueue_->cancelPending(keyPrefix(targetPID_));
+void AccessibilityWatcher::unregister(platform::AXObserver& observer) {
+  for (const char* notification : kWatchedNotifications) observer.removeNotification(appElement_, notification);
+  observer.setScheduledOnMainRunLoop(false);
 }
 
 }  // namespace vitrail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -49,16 +50,24 @@ class AccessibilityWatcher : public std::enable_shared_from_this<AccessibilityWa
  private:
   explicit AccessibilityWatcher(Pid pid);
 
-  // Both with lifecycleMutex_ held.
-  bool start();
-  void stop();
+  // Makes an observer and puts it in service unless a stop or reset came after the one that
+  // answered `generation`; false when no observer can be made.
+  bool start(std::uint64_t generation);
+  // Takes the observer out of service; answers the generation this stop began.
+  std::uint64_t stop();
+  // The calls into the process, made without the lock: an observer with every notification
+  // registered and scheduled on the main run loop (null when it cannot be made), and the undoing.
+  std::shared_ptr<lumora::platform::AXObserver> makeObserver();
+  void unregister(lumora::platform::AXObserver& observer);
 
   const Pid targetPID_;
   lumora::runtime::Subject<AccessibilityEvent> eventSubject_;
-  // Serialises starting and stopping, so that a concurrent reset and stop leave one observer or
-  // none, never two.
+  // Guards the observer in service and the count of stops, so that concurrent resets and stops
+  // leave one observer or none, never two: an observer made meanwhile by an older call is undone.
+  // Never held across a call into the process, which may wait out its messaging timeout.
   std::mutex lifecycleMutex_;
   std::shared_ptr<lumora::platform::AXObserver> observer_;
+  std::uint64_t generation_ = 0;
   const lumora::platform::Element appElement_;
   const std::shared_ptr<ObserverWorkQueue> workQueue_;
 };

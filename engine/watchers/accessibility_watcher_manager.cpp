@@ -1,5 +1,6 @@
 #include "engine/watchers/accessibility_watcher_manager.h"
 
+#include <utility>
 #include <vector>
 
 namespace vitrail {
@@ -9,31 +10,56 @@ AccessibilityWatcherManager::AccessibilityWatcherManager()
 
 AccessibilityWatcherManager::~AccessibilityWatcherManager() { unwatchAll(); }
 
-// The lock is held while a watcher is made and started, so that two calls for one process make
-// one watcher. That calls into the accessibility interface, never back into the manager.
+// Making a watcher talks to the process, so it happens outside the lock; an empty slot marks the
+// process as being started meanwhile, so that a second call makes no second watcher and an unwatch
+// in between wins.
 bool AccessibilityWatcherManager::watch(Pid pid) {
-  std::lock_guard lock(mutex_);
-  if (watchers_.contains(pid)) return true;
+  {
+    std::lock_guard lock(mutex_);
+    if (!watchers_.try_emplace(pid).second) return true;
+  }
   std::shared_ptr<AccessibilityWatcher> watcher = AccessibilityWatcher::create(pid);
-  if (!watcher) return false;
-  subscriptions_[pid] = watcher->events().subscribe(
-      [weakSubject = std::weak_ptr(eventSubject_), pid](const AccessibilityEvent& event) {
-        if (auto subject = weakSubject.lock()) subject->send(Event{pid, event});
-      });
-  watchers_[pid] = std::move(watcher);
+  lumora::runtime::Subscription subscription;
+  if (watcher) {
+    subscription = watcher->events().subscribe(
+        [weakSubject = std::weak_ptr(eventSubject_), pid](const AccessibilityEvent& event) {
+          if (auto subject = weakSubject.lock()) subject->send(Event{pid, event});
+        });
+  }
+  std::lock_guard lock(mutex_);
+  const auto slot = watchers_.find(pid);
+  const bool stillWanted = slot != watchers_.end() && slot->second == nullptr;
+  if (!watcher || !stillWanted) {
+    if (stillWanted) watchers_.erase(slot);
+    // What this call made, if anything, stops as it goes, after the lock is released.
+    return false;
+  }
+  subscriptions_[pid] = std::move(subscription);
+  slot->second = std::move(watcher);
   return true;
 }
 
 void AccessibilityWatcherManager::unwatch(Pid pid) {
-  std::lock_guard lock(mutex_);
-  removeLocked(pid);
+  Removed removed;
+  {
+    std::lock_guard lock(mutex_);
+    removed = takeLocked(pid);
+  }
+  stop(std::move(removed));
 }
 
 void AccessibilityWatcherManager::unwatchAll() {
-  std::lock_guard lock(mutex_);
-  subscriptions_.clear();
-  for (auto& [pid, watcher] : watchers_) watcher->stopWatching();
-  watchers_.clear();
+  std::unordered_map<Pid, std::shared_ptr<AccessibilityWatcher>> watchers;
+  std::unordered_map<Pid, lumora::runtime::Subscription> subscriptions;
+  {
+    std::lock_guard lock(mutex_);
+    watchers.swap(watchers_);
+    subscriptions.swap(subscriptions_);
+  }
+  subscriptions.clear();
+  for (auto& [pid, watcher] : watchers) {
+    if (watcher) watcher->stopWatching();
+  }
 }
 
 void AccessibilityWatcherManager::resetAll() {
@@ -41,7 +67,9 @@ void AccessibilityWatcherManager::resetAll() {
   {
     std::lock_guard lock(mutex_);
     pids.reserve(watchers_.size());
-    for (const auto& [pid, watcher] : watchers_) pids.push_back(pid);
+    for (const auto& [pid, watcher] : watchers_) {
+      if (watcher) pids.push_back(pid);
+    }
   }
   // Re-creating an observer talks to the process, so each one is made outside the lock; the
   // watcher keeps its subscription across the reset.
@@ -50,29 +78,43 @@ void AccessibilityWatcherManager::resetAll() {
     {
       std::lock_guard lock(mutex_);
       auto it = watchers_.find(pid);
-      if (it == watchers_.end()) continue;
+      if (it == watchers_.end() || !it->second) continue;
       watcher = it->second;
     }
     if (watcher->reset()) continue;
-    std::lock_guard lock(mutex_);
-    // Unwatched (and maybe watched anew) meanwhile: the current watcher is not this one's to drop.
-    auto it = watchers_.find(pid);
-    if (it != watchers_.end() && it->second == watcher) removeLocked(pid);
+    Removed removed;
+    {
+      std::lock_guard lock(mutex_);
+      // Unwatched (and maybe watched anew) meanwhile: the current watcher is not this one's to drop.
+      auto it = watchers_.find(pid);
+      if (it != watchers_.end() && it->second == watcher) removed = takeLocked(pid);
+    }
+    stop(std::move(removed));
   }
 }
 
 bool AccessibilityWatcherManager::isWatching(Pid pid) const {
   std::lock_guard lock(mutex_);
-  return watchers_.contains(pid);
+  const auto found = watchers_.find(pid);
+  return found != watchers_.end() && found->second != nullptr;
 }
 
-void AccessibilityWatcherManager::removeLocked(Pid pid) {
-  subscriptions_.erase(pid);
-  auto it = watchers_.find(pid);
-  if (it == watchers_.end()) return;
-  std::shared_ptr<AccessibilityWatcher> watcher = std::move(it->second);
-  watchers_.erase(it);
-  watcher->stopWatching();
+AccessibilityWatcherManager::Removed AccessibilityWatcherManager::takeLocked(Pid pid) {
+  Removed removed;
+  if (auto subscription = subscriptions_.find(pid); subscription != subscriptions_.end()) {
+    removed.subscription = std::move(subscription->second);
+    subscriptions_.erase(subscription);
+  }
+  if (auto watcher = watchers_.find(pid); watcher != watchers_.end()) {
+    removed.watcher = std::move(watcher->second);
+    watchers_.erase(watcher);
+  }
+  return removed;
+}
+
+void AccessibilityWatcherManager::stop(Removed removed) {
+  removed.subscription.cancel();
+  if (removed.watcher) removed.watcher->stopWatching();
 }
 
 }  // namespace vitrail

@@ -28,7 +28,8 @@ class AccessibilityWatcherManager {
 
   lumora::runtime::Subject<Event>& events() { return *eventSubject_; }
 
-  // True when the process is watched, now or already; false when it cannot be observed.
+  // True when the process is watched, now or already (or being started by another call); false
+  // when it cannot be observed, or was unwatched while its watcher was being made.
   bool watch(Pid pid);
   void unwatch(Pid pid);
   void unwatchAll();
@@ -37,9 +38,17 @@ class AccessibilityWatcherManager {
   bool isWatching(Pid pid) const;
 
  private:
-  // Cancels pid's subscription, forgets its watcher and stops it. With mutex_ held.
-  void removeLocked(Pid pid);
+  // A process's subscription and watcher, taken out under the lock and ended after it: stopping a
+  // watcher talks to the process.
+  struct Removed {
+    lumora::runtime::Subscription subscription;
+    std::shared_ptr<AccessibilityWatcher> watcher;
+  };
+  // With mutex_ held.
+  Removed takeLocked(Pid pid);
+  static void stop(Removed removed);
 
+  // Null while the process's watcher is being made.
   std::unordered_map<Pid, std::shared_ptr<AccessibilityWatcher>> watchers_;
   std::unordered_map<Pid, lumora::runtime::Subscription> subscriptions_;
   // Shared so that a delivery in flight on the work queue can tell that the manager is gone.

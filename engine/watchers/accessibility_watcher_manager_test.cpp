@@ -102,6 +102,28 @@ TEST_F(AccessibilityWatcherManagerTest, UnwatchAllStopsEveryWatcher) {
   EXPECT_TRUE(events.values().empty());
 }
 
+// Making a watcher of a hung process waits out a messaging timeout per notification; the manager
+// answers meanwhile, and an unwatch in between wins.
+TEST_F(AccessibilityWatcherManagerTest, AnUnwatchWhileTheWatcherIsBeingMadeWins) {
+  desktop.hang(editor, seconds(30));
+  std::optional<bool> watched;
+  runtime.pool().post([&] { watched = manager.watch(editor); });
+  std::vector<bool> seenWhileMaking;
+  runtime.main().postAfter(seconds(1), [&] {
+    seenWhileMaking.push_back(manager.isWatching(editor));
+    seenWhileMaking.push_back(manager.watch(editor));
+    manager.unwatch(editor);
+  });
+  advance(60);
+
+  EXPECT_THAT(seenWhileMaking, ::testing::ElementsAre(false, true));
+  EXPECT_EQ(watched, false);
+  EXPECT_FALSE(manager.isWatching(editor));
+  move(editorWindow, 10);
+  advance(1);
+  EXPECT_TRUE(events.values().empty());
+}
+
 TEST_F(AccessibilityWatcherManagerTest, ResetAllOnAnEmptyManagerDoesNothing) {
   manager.resetAll();
   EXPECT_EQ(observersCreated(), 0u);

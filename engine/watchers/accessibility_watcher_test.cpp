@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine/accessibility/testing/mock_accessibility.h"
 #include "engine/accessibility/testing/sim_desktop_fixture.h"
 #include "engine/model/testing/test_element.h"
@@ -133,6 +135,26 @@ TEST_F(AccessibilityWatcherTest, ResetThatCannotCreateAnObserverLeavesTheWatcher
   desktop.setObserverCreationFails(pid, true);
 
   EXPECT_FALSE(watcher->reset());
+  move(first, 10);
+  advance(1);
+  EXPECT_TRUE(events.values().empty());
+}
+
+// Each call to a hung process waits out its messaging timeout, so a reset takes long; a stop
+// meanwhile neither waits for it nor is undone by it.
+TEST_F(AccessibilityWatcherTest, AStopWhileAResetWaitsOnAHungProcessWins) {
+  auto watcher = watch(pid);
+  testing::Recorder<AccessibilityEvent> events(watcher->events());
+  desktop.hang(pid, seconds(30));
+  runtime.pool().post([&] { watcher->reset(); });
+  std::optional<lumora::runtime::Duration> stopped;
+  runtime.main().postAfter(seconds(1), [&] {
+    watcher->stopWatching();
+    stopped = elapsed();
+  });
+  advance(60);
+
+  EXPECT_EQ(stopped, seconds(1));
   move(first, 10);
   advance(1);
   EXPECT_TRUE(events.values().empty());

@@ -115,7 +115,11 @@ SimDesktop::SimDesktop(SimDesktopOptions options) : impl_(std::make_unique<Impl>
   impl_->events.setSystemObserver([weak = std::weak_ptr<World>(impl_->world), app = &impl_->ownApplication](
                                       const Event& event, bool toOwnWindow) {
     if (auto world = weak.lock()) dockSeesInput(*world, event, toOwnWindow);
-    if (toOwnWindow) app->deliver(event);
+    if (toOwnWindow) {
+      app->deliver(event);
+    } else if (event.type == EventType::leftMouseDown || event.type == EventType::rightMouseDown) {
+      app->closeMenu();  // a click anywhere else closes the application's open menu
+    }
   });
 
   for (const auto& display : options.displays) addDisplay(display);

@@ -21,9 +21,17 @@ struct SimOwnApplication::State {
   std::shared_ptr<Item> item;
   std::function<void()> itemAction;
   std::optional<Menu> openMenu;
+  MenuPresenter menuPresenter;
   std::vector<Window> windows;
   WindowId nextId = 1;
   std::uint64_t nextOrder = 1;
+
+  // Closes the open menu; answers the presenter to tell, if a menu was open. Called under the lock.
+  MenuPresenter dismissMenu() {
+    if (!openMenu) return nullptr;
+    openMenu.reset();
+    return menuPresenter;
+  }
 
   Window* find(WindowId id) {
     const auto it = std::find_if(windows.begin(), windows.end(), [id](const Window& w) { return w.state.id == id; });
@@ -61,7 +69,12 @@ class SimOwnApplication::Item final : public StatusItem {
     withState([&](State& s) { s.itemAction = std::move(action); });
   }
   void popUpMenu(const Menu& menu) override {
-    withState([&](State& s) { s.openMenu = menu; });
+    MenuPresenter presenter;
+    withState([&](State& s) {
+      s.openMenu = menu;
+      presenter = s.menuPresenter;
+    });
+    if (presenter) presenter(&menu);
   }
 
   std::string symbolName_;
@@ -114,19 +127,27 @@ void SimOwnApplication::activateIgnoringOtherApps() {
 
 std::shared_ptr<StatusItem> SimOwnApplication::addStatusItem() {
   auto item = std::make_shared<Item>(state_);
-  std::lock_guard lock(state_->mutex);
-  state_->item = item;
-  state_->itemAction = nullptr;
-  state_->openMenu.reset();
+  MenuPresenter dismissed;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->item = item;
+    state_->itemAction = nullptr;
+    dismissed = state_->dismissMenu();
+  }
+  if (dismissed) dismissed(nullptr);
   return item;
 }
 
 void SimOwnApplication::removeStatusItem(const std::shared_ptr<StatusItem>& item) {
-  std::lock_guard lock(state_->mutex);
-  if (state_->item != item) return;
-  state_->item.reset();
-  state_->itemAction = nullptr;
-  state_->openMenu.reset();
+  MenuPresenter dismissed;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->item != item) return;
+    state_->item.reset();
+    state_->itemAction = nullptr;
+    dismissed = state_->dismissMenu();
+  }
+  if (dismissed) dismissed(nullptr);
 }
 
 std::optional<StatusItemState> SimOwnApplication::statusItem() const {
@@ -142,20 +163,23 @@ std::optional<StatusItemState> SimOwnApplication::statusItem() const {
   return result;
 }
 
+// Each click closes a menu still open and calls the action afresh.
 bool SimOwnApplication::clickStatusItem() {
   std::function<void()> action;
+  MenuPresenter dismissed;
   {
     std::lock_guard lock(state_->mutex);
     if (!state_->item) return false;
-    state_->openMenu.reset();
+    dismissed = state_->dismissMenu();
     action = state_->itemAction;
   }
+  if (dismissed) dismissed(nullptr);
   if (action) action();
   return true;
 }
 
 std::optional<std::string> SimOwnApplication::chooseMenuItem(const std::string& title) {
-  std::function<void()> action;
+  std::optional<std::size_t> index;
   {
     std::lock_guard lock(state_->mutex);
     if (!state_->openMenu) return "no menu is open";
@@ -163,17 +187,40 @@ std::optional<std::string> SimOwnApplication::chooseMenuItem(const std::string& 
     const auto it = std::find_if(items.begin(), items.end(),
                                  [&](const MenuItem& i) { return !i.separator && i.title == title; });
     if (it == items.end()) return "the open menu has no item \"" + title + "\"";
-    if (!it->enabled) return "the menu item \"" + title + "\" is disabled";
-    action = it->action;
-    state_->openMenu.reset();
+    index = static_cast<std::size_t>(it - items.begin());
   }
+  return chooseMenuItem(*index);
+}
+
+std::optional<std::string> SimOwnApplication::chooseMenuItem(std::size_t index) {
+  std::function<void()> action;
+  MenuPresenter dismissed;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->openMenu) return "no menu is open";
+    const auto& items = state_->openMenu->items;
+    if (index >= items.size() || items[index].separator) return "the open menu has no such item";
+    if (!items[index].enabled) return "the menu item \"" + items[index].title + "\" is disabled";
+    action = items[index].action;
+    dismissed = state_->dismissMenu();
+  }
+  if (dismissed) dismissed(nullptr);
   if (action) action();
   return std::nullopt;
 }
 
 void SimOwnApplication::closeMenu() {
+  MenuPresenter dismissed;
+  {
+    std::lock_guard lock(state_->mutex);
+    dismissed = state_->dismissMenu();
+  }
+  if (dismissed) dismissed(nullptr);
+}
+
+void SimOwnApplication::setMenuPresenter(MenuPresenter presenter) {
   std::lock_guard lock(state_->mutex);
-  state_->openMenu.reset();
+  state_->menuPresenter = std::move(presenter);
 }
 
 SimOwnApplication::WindowId SimOwnApplication::addWindow(std::string title, InputHandler input) {

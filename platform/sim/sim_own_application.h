@@ -73,7 +73,13 @@ class SimOwnApplication final : public OwnApplication {
   // Chooses the open menu's item with this title: the menu closes, then the item's action runs.
   // An error text when no menu is open or it has no such enabled item.
   std::optional<std::string> chooseMenuItem(const std::string& title);
+  // The same by the item's index in the menu's items.
+  std::optional<std::string> chooseMenuItem(std::size_t index);
   void closeMenu();
+  // Told when a menu opens (the menu) and when it closes (null), so that the application can show
+  // it; called without a lock held.
+  using MenuPresenter = std::function<void(const Menu* menu)>;
+  void setMenuPresenter(MenuPresenter presenter);
 
   // --- Own windows ---
   WindowId addWindow(std::string title, InputHandler input);

@@ -394,7 +394,7 @@ TEST_F(ScenarioRunnerTest, TheClientPlaysItsStepsAndMayRefuseThem) {
 }
 
 TEST_F(ScenarioRunnerTest, TheDemoLoadsAndRunsEveryStep) {
-  ScenarioLoadResult loaded = ScenarioLoader::loadFile(LUMORA_SOURCE_DIR "/scenarios/demo.json");
+  ScenarioLoadResult loaded = ScenarioLoader::loadFile(LUMORA_SOURCE_DIR "/scenarios/engine-demo.json");
   ASSERT_TRUE(loaded) << loaded.error;
   ScenarioRunner runner(std::move(*loaded.scenario), [this](const std::string& line) { lines.push_back(line); });
   EXPECT_TRUE(runner.run());
