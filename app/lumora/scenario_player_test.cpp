@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +164,46 @@ TEST(ScenarioPlayer, HoverOnADockIconShowsThePanelAndLeavingEndsIt) {
   EXPECT_THAT(played.lines[ending + 1], HasSubstr("panel: shown"));
   EXPECT_LT(played.find("hover: idle", ending), played.lines.size());
   EXPECT_THAT(played.lines.back(), Not(HasSubstr("panel: shown")));
+}
+
+// The Dock monitor's permission error (here: the global monitor refused after bootstrap) reopens
+// onboarding; completing it again only restarts the monitors, the engine starts once.
+TEST(ScenarioPlayer, OnboardingAfterBootstrapRestartsMonitoringOnly) {
+  const std::string json = R"({"desktop": {"permissions": {"accessibility": true, "screenRecording": true},
+      "faults": [{"globalMonitors": {"refused": true}}]},
+    "timeline": [{"print": "app"},
+      {"fault": {"globalMonitors": {"refused": false}}},
+      {"pressButton": "Get Started"}, {"advance": 1}, {"pressButton": "Next"}, {"advance": 1},
+      {"pressButton": "Finish"}, {"print": "app"}]})";
+  const auto played = play(json);
+  EXPECT_EQ(played.status, 0);
+  EXPECT_TRUE(played.has("t=0.000s [DockMonitor] Failed to register global NSEvent monitor, check Accessibility permission."));
+  const auto first = played.find("onboarding: step welcome");
+  ASSERT_LT(first, played.lines.size());
+  EXPECT_THAT(played.lines[first + 3], HasSubstr("global monitor off, local monitor on"));
+  const auto last = played.find("onboarding: none", first);
+  ASSERT_LT(last, played.lines.size());
+  EXPECT_THAT(played.lines[last + 3], HasSubstr("global monitor on, local monitor on"));
+  EXPECT_EQ(std::count_if(played.lines.begin(), played.lines.end(),
+                          [](const std::string& l) { return l.find("Starting window tracking") != std::string::npos; }),
+            1);
+}
+
+// A Stage Manager group hovered (with its previews switched on) shows the group's windows,
+// anchored at the group, in the group's order.
+TEST(ScenarioPlayer, StageManagerGroupHoverShowsItsWindowsAtTheGroup) {
+  const std::string json = R"({"desktop": {
+      "applications": [{"bundleId": "com.example.notes", "name": "Notes", "pid": 501, "active": true,
+        "windows": [{"number": 101, "title": "Groceries", "frame": [300, 100, 600, 400]},
+                    {"number": 102, "title": "Ideas", "frame": [320, 150, 600, 400]}]}],
+      "stageManager": {"enabled": true, "groups": [[102, 101]]},
+      "userDefaults": {"showStageManagerPreviews": true}},
+    "timeline": [{"advance": 1}, {"pointer": {"stageGroup": 0}}, {"advance": 0.5}, {"print": "app"}]})";
+  const auto played = play(json);
+  EXPECT_EQ(played.status, 0);
+  EXPECT_THAT(played.lines, Contains(HasSubstr("hover: Stage Manager group [101,102] (shown)")));
+  EXPECT_THAT(played.lines, Contains(HasSubstr(
+      "panel: shown for Notes (501), anchored at the Stage Manager group (8, 41, 120, 120), windows: 102 \"Ideas\"")));
 }
 
 TEST(ScenarioPlayer, QuitFromTheMenuShutsDownAndLaterApplicationStepsAreRefused) {
