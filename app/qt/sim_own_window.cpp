@@ -4,6 +4,7 @@
 #include <cmath>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -149,8 +150,28 @@ class SimOwnWindowFactory::Window final : public OwnWindow {
       case EventType::rightMouseUp: send(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton); break;
       case EventType::mouseMoved: send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton); break;
       case EventType::leftMouseDragged: send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton); break;
+      case EventType::scrollWheel: sendScroll(target, at, event, modifiers); break;
       default: break;
     }
+  }
+
+  // A trackpad's precise deltas arrive as pixel deltas with their gesture phase; a wheel's as notches.
+  static void sendScroll(QWidget* target, QPointF at, const platform::Event& event, Qt::KeyboardModifiers modifiers) {
+    const QPointF delta(event.scrollingDeltaX, event.scrollingDeltaY);
+    const QPoint pixels = event.hasPreciseScrollingDeltas ? delta.toPoint() : QPoint();
+    const QPoint angle = event.hasPreciseScrollingDeltas ? QPoint() : (delta * 12).toPoint();
+    Qt::ScrollPhase phase = Qt::NoScrollPhase;
+    switch (event.phase) {
+      case platform::ScrollPhase::began: phase = Qt::ScrollBegin; break;
+      case platform::ScrollPhase::changed:
+      case platform::ScrollPhase::stationary: phase = Qt::ScrollUpdate; break;
+      case platform::ScrollPhase::ended:
+      case platform::ScrollPhase::cancelled: phase = Qt::ScrollEnd; break;
+      default: break;
+    }
+    if (event.momentumPhase != platform::ScrollPhase::none) phase = Qt::ScrollMomentum;
+    QWheelEvent wheel(at, at, pixels, angle, Qt::NoButton, modifiers, phase, false);
+    QCoreApplication::sendEvent(target, &wheel);
   }
 
   SimOwnWindowFactory& factory_;
