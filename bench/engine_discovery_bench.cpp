@@ -25,6 +25,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/metering.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -50,42 +52,14 @@ namespace {
 
 namespace platform = lumora::platform;
 namespace sim = lumora::platform::sim;
+using lumora::bench::Meter;
+using lumora::bench::MeteredApplication;
+using lumora::bench::meterCostOutsideNs;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kWindowsPerApplication = 10;
 constexpr int kUnlistedWindows = 2;
 
-// Adds up the calls made through it and the time spent inside them.
-class Meter {
- public:
-  template <class Call>
-  auto operator()(Call&& call) {
-    ++calls;
-    const SteadyClock::time_point start = SteadyClock::now();
-    if constexpr (std::is_void_v<decltype(call())>) {
-      call();
-      inside += SteadyClock::now() - start;
-    } else {
-      auto result = call();
-      inside += SteadyClock::now() - start;
-      return result;
-    }
-  }
-
-  std::uint64_t calls = 0;
-  SteadyClock::duration inside{};
-};
-
-// The meter's cost per call that falls outside the time it measures.
-double meterCostOutsideNs() {
-  constexpr int kRounds = 1'000'000;
-  Meter meter;
-  const SteadyClock::time_point start = SteadyClock::now();
-  for (int i = 0; i < kRounds; ++i) benchmark::DoNotOptimize(meter([&] { return i; }));
-  const std::chrono::duration<double, std::nano> total = SteadyClock::now() - start;
-  const std::chrono::duration<double, std::nano> inside = meter.inside;
-  return (total - inside).count() / kRounds;
-}
 
 class MeteredAccessibility final : public platform::testing::ForwardingAccessibility {
  public:
@@ -212,60 +186,6 @@ class MeteredScreenCapture final : public platform::ScreenCapture {
   Meter& meter_;
 };
 
-class MeteredApplication final : public platform::RunningApplication {
- public:
-  MeteredApplication(platform::RunningApplicationPtr base, Meter& meter) : base_(std::move(base)), meter_(meter) {}
-
-  platform::Pid processIdentifier() const override {
-    return meter_([&] { return base_->processIdentifier(); });
-  }
-  std::optional<std::string> bundleIdentifier() const override {
-    return meter_([&] { return base_->bundleIdentifier(); });
-  }
-  std::optional<std::string> localizedName() const override {
-    return meter_([&] { return base_->localizedName(); });
-  }
-  std::optional<std::string> bundleURL() const override {
-    return meter_([&] { return base_->bundleURL(); });
-  }
-  platform::Image icon() const override {
-    return meter_([&] { return base_->icon(); });
-  }
-  platform::ActivationPolicy activationPolicy() const override {
-    return meter_([&] { return base_->activationPolicy(); });
-  }
-  bool isActive() const override {
-    return meter_([&] { return base_->isActive(); });
-  }
-  bool isHidden() const override {
-    return meter_([&] { return base_->isHidden(); });
-  }
-  bool isTerminated() const override {
-    return meter_([&] { return base_->isTerminated(); });
-  }
-  bool isFinishedLaunching() const override {
-    return meter_([&] { return base_->isFinishedLaunching(); });
-  }
-  bool activate(std::uint32_t options) override {
-    return meter_([&] { return base_->activate(options); });
-  }
-  bool hide() override {
-    return meter_([&] { return base_->hide(); });
-  }
-  bool unhide() override {
-    return meter_([&] { return base_->unhide(); });
-  }
-  bool terminate() override {
-    return meter_([&] { return base_->terminate(); });
-  }
-  bool forceTerminate() override {
-    return meter_([&] { return base_->forceTerminate(); });
-  }
-
- private:
-  platform::RunningApplicationPtr base_;
-  Meter& meter_;
-};
 
 // The simulated desktop with every service a discovery uses metered.
 class MeteredDesktop final : public platform::testing::ForwardingPlatform {

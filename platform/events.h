@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/geometry.h"
 
@@ -33,6 +34,9 @@ inline constexpr std::uint64_t kControl = 1u << 18;
 inline constexpr std::uint64_t kOption = 1u << 19;
 inline constexpr std::uint64_t kCommand = 1u << 20;
 }  // namespace modifier
+
+// The held modifier keys as the system writes them, in the order ⌥⌘⇧⌃ ("" when none).
+std::string modifierSymbols(std::uint64_t flags);
 
 // Phases of a scroll gesture.
 enum class ScrollPhase : int { none = 0, began = 1, stationary = 2, changed = 4, ended = 8, cancelled = 16, mayBegin = 32 };

@@ -81,16 +81,6 @@ runtime::Duration hoverDelay() {
 
 bool isBooleanTrue(const platform::Value& value) { return value.boolean() == true; }
 
-std::string modifierText(std::uint64_t modifiers) {
-  namespace modifier = platform::modifier;
-  std::string text;
-  if ((modifiers & modifier::kOption) != 0) text += "⌥";
-  if ((modifiers & modifier::kCommand) != 0) text += "⌘";
-  if ((modifiers & modifier::kShift) != 0) text += "⇧";
-  if ((modifiers & modifier::kControl) != 0) text += "⌃";
-  return text;
-}
-
 const char* boolText(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
@@ -192,7 +182,7 @@ void DockMonitor::handleMouseDown(std::uint64_t modifiers, Point point) {
   const bool wasHidden = app->isHidden();
   writeDiagnostic("[DockClick] mouseDown app=" + app->localizedName().value_or("?") +
                   " bundleID=" + app->bundleIdentifier().value_or("?") + " wasActive=" + boolText(wasActive) +
-                  " wasHidden=" + boolText(wasHidden) + " mods=[" + modifierText(modifiers) + "]");
+                  " wasHidden=" + boolText(wasHidden) + " mods=[" + platform::modifierSymbols(modifiers) + "]");
   hoverTimer_.cancel();
   lastHoveredBundleID_.reset();
   isHoveringPanel_ = false;

@@ -24,15 +24,6 @@ struct Skipped {
   std::string reason;
 };
 
-std::string modifierSymbols(std::uint64_t modifiers) {
-  std::string text;
-  if ((modifiers & modifier::kOption) != 0) text += "⌥";
-  if ((modifiers & modifier::kCommand) != 0) text += "⌘";
-  if ((modifiers & modifier::kShift) != 0) text += "⇧";
-  if ((modifiers & modifier::kControl) != 0) text += "⌃";
-  return text;
-}
-
 std::string secondsText(double s) { return formatNumber(s) + "s"; }
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 std::string point(Point p) { return "(" + formatNumber(p.x) + ", " + formatNumber(p.y) + ")"; }
@@ -79,7 +70,7 @@ class ScenarioRunner::StepPlayer {
 
   void operator()(const Click& step) {
     const std::string button = nameOf(buttonNames(), step.button);
-    const std::string mods = modifierSymbols(step.modifiers);
+    const std::string mods = platform::modifierSymbols(step.modifiers);
     r_.say("click " + button + (mods.empty() ? "" : " " + mods));
     desktop_.eventsSim().click(step.button, step.modifiers);
   }
