@@ -108,8 +108,12 @@ runtime::Task<void> WindowTracker::discoverNewOperation(std::weak_ptr<WindowTrac
   auto self = weakSelf.lock();
   if (!self) co_return;
   const std::vector<CapturedWindow> windows = co_await self->discovery().discoverNew(application);
-  // Windows of a process that ended meanwhile would outlive its purge.
-  if (windows.empty() || application->isTerminated()) co_return;
+  // Windows of a process that ended meanwhile would outlive its purge; those of an application
+  // that is no longer regular would never be scanned again.
+  if (windows.empty() || application->isTerminated() ||
+      application->activationPolicy() != platform::ActivationPolicy::regular) {
+    co_return;
+  }
   const Pid pid = application->processIdentifier();
   self->storeDiscovered(pid, windows);
   Logger::debug("New windows discovered", pidDetails(pid) + ", count=" + std::to_string(windows.size()));

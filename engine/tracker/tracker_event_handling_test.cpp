@@ -17,6 +17,7 @@ using lumora::runtime::seconds;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class TrackerEventHandlingTest : public testing::TrackerTest {
  protected:
@@ -205,6 +206,18 @@ TEST_F(TrackerEventHandlingTest, ANewWindowIsDiscoveredThroughTheDesktopsNotific
   runtime.runUntilIdle();
   EXPECT_THAT(published(), Contains("appeared " + std::to_string(opened)));
   EXPECT_EQ(logged("[DEBUG] New windows discovered | " + pidText() + ", count=1"), 1U);
+}
+
+// The watcher of an application that turned accessory still reports its windows; the full scan
+// never visits such an application, so a window stored now would stay after it closed.
+TEST_F(TrackerEventHandlingTest, ANewWindowOfAnApplicationNoLongerRegularIsNotStored) {
+  desktop.setActivationPolicy(editor, lumora::platform::ActivationPolicy::accessory);
+  advanceBy(1);
+  events.clear();
+  const auto opened = desktop.openWindow(editor, testing::windowSpec("Four"));
+  advanceBy(1);
+  EXPECT_THAT(published(), Not(Contains("appeared " + std::to_string(opened))));
+  EXPECT_FALSE(tracker->repository()->readCacheForWindowID(opened));
 }
 
 TEST_F(TrackerEventHandlingTest, EventsOfAProcessThatEndedAreIgnored) {

@@ -4,6 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "engine/tracker/testing/tracker_test.h"
 #include "engine/tracker/window_tracker.h"
 
@@ -151,6 +155,8 @@ struct OwnerLeaves {
   std::vector<std::string> canaryLines;
   std::size_t scansCompleted;
 };
+
+void PrintTo(const OwnerLeaves& c, std::ostream* out) { *out << c.stage; }
 
 class WakeRecoveryOwnerTest : public WakeRecoveryTest, public ::testing::WithParamInterface<OwnerLeaves> {};
 

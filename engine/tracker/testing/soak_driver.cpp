@@ -7,6 +7,7 @@
 
 #include "engine/accessibility/testing/sim_specs.h"
 #include "engine/repository/window_repository.h"
+#include "platform/platform.h"
 #include "runtime/runtime.h"
 #include "runtime/spawn.h"
 #include "runtime/task.h"
@@ -61,7 +62,12 @@ std::vector<std::string> SoakDriver::violations(bool settled) const {
   if (tracker_.pendingOperationCount() > 200) {
     found.push_back("pending operations: " + std::to_string(tracker_.pendingOperationCount()));
   }
-  if (tracker_.destroyBurstEntryCount() > launchCount_) found.push_back("destroy-burst entries outlive processes");
+  // A process's destroy-burst entry goes with the process.
+  const std::size_t running = lumora::platform::current().workspace().runningApplications().size();
+  if (settled && tracker_.destroyBurstEntryCount() > running) {
+    found.push_back("destroy-burst entries outlive processes: " + std::to_string(tracker_.destroyBurstEntryCount()) +
+                    " for " + std::to_string(running) + " running");
+  }
   return found;
 }
 
