@@ -14,9 +14,7 @@ StepForm notGrantedForm(OnboardingCoordinator& coordinator) {
       .symbol = Symbol::accessibility,
       .symbolColor = stepcolors::kAccent,
       .title = QStringLiteral("Accessibility Access"),
-      .text = QStringLiteral("Lumora 2 needs Accessibility permission to detect Dock icons under the cursor, "
-                             "enumerate windows across all apps, and bring the one you click to the front.\n\n"
-                             "Click **Request Access** and enable Lumora 2 in the system dialog."),
+      .text = QStringLiteral("Lumora 2 needs Accessibility permission to detect Dock icons under the cursor, enumerate windows across all apps, and bring the one you click to the front.\n\nClick **Request Access** and enable Lumora 2 in the system dialog."),
       .buttons = {{QStringLiteral("Quit"), [&coordinator] { coordinator.quit(); }, false},
                   {QStringLiteral("Request Access"),
                    [&coordinator] {

@@ -15,9 +15,7 @@ StepForm notGrantedForm(OnboardingCoordinator& coordinator, std::function<void()
       .symbol = Symbol::recordCircleFill,
       .symbolColor = stepcolors::kRecord,
       .title = QStringLiteral("Screen Recording Access"),
-      .text = QStringLiteral("Lumora 2 uses Screen Recording to draw thumbnail previews of your open windows. "
-                             "Without it, you'll still see the window list, but without thumbnails.\n\n"
-                             "Click **Request Access** and enable Lumora 2 in the system dialog."),
+      .text = QStringLiteral("Lumora 2 uses Screen Recording to draw thumbnail previews of your open windows. Without it, you'll still see the window list, but without thumbnails.\n\nClick **Request Access** and enable Lumora 2 in the system dialog."),
       .buttons = {{QStringLiteral("Quit"), [&coordinator] { coordinator.quit(); }, false},
                   {kRequestTitle, std::move(request), true}},
   };

@@ -10,8 +10,7 @@ StepForm welcomeForm(OnboardingCoordinator& coordinator) {
       .symbol = Symbol::dockRectangle,
       .symbolColor = stepcolors::kAccent,
       .title = QStringLiteral("Welcome to Lumora 2"),
-      .text = QStringLiteral("Hover over any Dock icon to see live previews of its windows.\n"
-                             "To get started, we need to set up a couple of system permissions."),
+      .text = QStringLiteral("Hover over any Dock icon to see live previews of its windows.\nTo get started, we need to set up a couple of system permissions."),
       .buttons = {{QStringLiteral("Get Started"), [&coordinator] { coordinator.advance(); }, true}},
       .spacing = 24,
   };
