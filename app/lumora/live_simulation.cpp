@@ -47,6 +47,7 @@ int runLiveSimulation(const std::optional<std::string>& scenarioFile) {
   QMainWindow window;
   auto* view = new DesktopView(*desktop);
   attachApplication(*view, *desktop, windows);
+  view->setShowsPointer(false);  // the real cursor is the pointer here
   window.setCentralWidget(view);
   window.setWindowTitle("Lumora 2 — simulated desktop");
   window.resize(view->sizeHint());
