@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QWidget>
-#include <cstdio>
 #include <variant>
 
 #include "app/diagnostics/diagnostic_output.h"
@@ -139,11 +138,7 @@ int playScenario(const ScenarioPlayerOptions& options, const std::function<void(
     return 1;
   }
   ScenarioRunner runner(std::move(*loaded.scenario), out);
-  auto stamped = [&runner, &out](const std::string& text) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "t=%.3fs ", runtime::toSeconds(runner.runtime().now()));
-    out(stamp + text);
-  };
+  auto stamped = [&runner](const std::string& text) { runner.say(text); };
   ScopedDiagnosticSink diagnostics(stamped);
 
   auto& engine = vitrail::Vitrail::shared();

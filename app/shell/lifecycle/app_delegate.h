@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "app/dock/dock_monitor.h"
@@ -111,9 +110,6 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::shared_ptr<platform::NotificationToken> workspaceActivationObserver_;
   std::shared_ptr<platform::NotificationToken> onboardingRequestObserver_;
   std::shared_ptr<platform::NotificationToken> becameActiveObserver_;
-  static constexpr double kClickToHideActivationWindow = 0.15;
-  platform::Pid hideOthersFocusedPID_ = 0;
-  std::set<platform::Pid> hideOthersHiddenPIDs_;
   std::shared_ptr<PermissionsManager> permissions_;
   std::shared_ptr<OnboardingCoordinator> onboardingCoordinator_;
   std::unique_ptr<OwnWindow> onboardingWindow_;

@@ -74,6 +74,9 @@ class ScenarioRunner {
   bool run();
   // Runs the next step; false when none is left.
   bool runNextStep();
+  // Writes a line stamped with the virtual time ("t=1.500s " followed by the text), as the steps'
+  // lines are, for a client's own lines.
+  void say(const std::string& text);
   std::size_t nextStepIndex() const { return next_; }
 
   // The steps played so far, by outcome.
@@ -92,8 +95,7 @@ class ScenarioRunner {
   void reportAccessibility(Pid pid, const Element& element, const std::string& notification);
   // "Notes (501)".
   std::string applicationName(Pid pid);
-  // "t=1.500s " followed by the text.
-  void say(const std::string& text);
+  // An indented line under the step.
   void respond(const std::string& text);
 
   Scenario scenario_;
