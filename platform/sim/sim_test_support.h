@@ -10,6 +10,14 @@
 
 namespace lumora::platform::sim {
 
+// A desktop that has granted the application these permissions (or not).
+inline SimDesktopOptions withPermissions(bool accessibility, bool screenRecording) {
+  SimDesktopOptions options;
+  options.accessibilityTrusted = accessibility;
+  options.screenRecordingGranted = screenRecording;
+  return options;
+}
+
 // A fresh desktop on virtual time for each test.
 class SimDesktopTest : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_notification_center.h"
+#include "platform/sim/sim_test_support.h"
 #include "runtime/virtual_runtime.h"
 
 namespace lumora::app {
@@ -26,12 +27,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Step = OnboardingCoordinator::Step;
 
-sim::SimDesktopOptions withPermissions(bool accessibility, bool screenRecording) {
-  sim::SimDesktopOptions options;
-  options.accessibilityTrusted = accessibility;
-  options.screenRecordingGranted = screenRecording;
-  return options;
-}
+using sim::withPermissions;
 
 // The walkthrough on a fresh desktop in virtual time; what it asks of its window is collected in
 // `windowCalls` ("normal", "front", "quit").

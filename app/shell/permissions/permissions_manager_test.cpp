@@ -14,6 +14,7 @@
 #include "platform/sim/ax_call.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_notification_center.h"
+#include "platform/sim/sim_test_support.h"
 #include "runtime/virtual_runtime.h"
 
 namespace lumora::app {
@@ -26,12 +27,7 @@ using ::testing::IsEmpty;
 using Flag = PermissionsManager::Flag;
 using Change = PermissionsManager::Change;
 
-sim::SimDesktopOptions withPermissions(bool accessibility, bool screenRecording) {
-  sim::SimDesktopOptions options;
-  options.accessibilityTrusted = accessibility;
-  options.screenRecordingGranted = screenRecording;
-  return options;
-}
+using sim::withPermissions;
 
 // A fresh desktop on virtual time, with the manager's announcements collected in `changes`.
 class PermissionsManagerTest : public ::testing::Test {
