@@ -150,15 +150,24 @@ void SimOwnApplication::removeStatusItem(const std::shared_ptr<StatusItem>& item
   if (dismissed) dismissed(nullptr);
 }
 
-std::optional<StatusItemState> SimOwnApplication::statusItem() const {
+Rect SimOwnApplication::statusItemFrame() const {
   const Rect display = world_->read([](const WorldState& s) { return s.primary().spec.frame; });
+  return {{display.maxX() - kStatusItemRightInset - kMenuBarHeight, display.minY()}, {kMenuBarHeight, kMenuBarHeight}};
+}
+
+bool SimOwnApplication::hasStatusItem() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->item != nullptr;
+}
+
+std::optional<StatusItemState> SimOwnApplication::statusItem() const {
+  const Rect frame = statusItemFrame();
   std::lock_guard lock(state_->mutex);
   if (!state_->item) return std::nullopt;
   StatusItemState result;
   result.symbolName = state_->item->symbolName_;
   result.accessibilityDescription = state_->item->description_;
-  result.frame = {{display.maxX() - kStatusItemRightInset - kMenuBarHeight, display.minY()},
-                  {kMenuBarHeight, kMenuBarHeight}};
+  result.frame = frame;
   result.openMenu = state_->openMenu;
   return result;
 }
@@ -287,7 +296,7 @@ std::optional<OwnWindowState> SimOwnApplication::window(WindowId id) const {
 std::vector<Rect> SimOwnApplication::inputFramesBottomLeft() const {
   const double height = world_->read([](const WorldState& s) { return s.primary().spec.frame.size.height; });
   std::vector<Rect> result;
-  if (auto item = statusItem()) result.push_back(flipped(item->frame, height));
+  if (hasStatusItem()) result.push_back(flipped(statusItemFrame(), height));
   std::lock_guard lock(state_->mutex);
   for (const auto* w : state_->visibleFrontToBack()) result.push_back(flipped(w->state.frame, height));
   return result;
@@ -296,7 +305,7 @@ std::vector<Rect> SimOwnApplication::inputFramesBottomLeft() const {
 void SimOwnApplication::deliver(const Event& event) {
   const double height = world_->read([](const WorldState& s) { return s.primary().spec.frame.size.height; });
   const Point topLeft = flipped(event.locationInWindow, height);
-  if (auto item = statusItem(); item && item->frame.contains(topLeft)) {
+  if (hasStatusItem() && statusItemFrame().contains(topLeft)) {
     if (event.type == EventType::leftMouseDown) clickStatusItem();
     return;
   }

@@ -101,6 +101,10 @@ class SimOwnApplication final : public OwnApplication {
   void deliver(const Event& event);
 
  private:
+  // Input arrives for every pointer event: these answer without copying the open menu.
+  Rect statusItemFrame() const;
+  bool hasStatusItem() const;
+
   struct State;
   class Item;
   std::shared_ptr<State> state_;
