@@ -197,20 +197,20 @@ std::vector<SimOwnWindowFactory::Picture> SimOwnWindowFactory::pictures() const 
   return result;
 }
 
-OwnWindow* SimOwnWindowFactory::windowTitled(const QString& title) const {
+OwnWindow* SimOwnWindowFactory::frontMost(const std::function<bool(const Window&)>& matches) const {
   for (const auto& state : desktop_.ownApplicationSim().windows()) {
     const auto found = windows_.find(state.id);
-    if (found != windows_.end() && found->second->style().title == title) return found->second;
+    if (found != windows_.end() && matches(*found->second)) return found->second;
   }
   return nullptr;
 }
 
+OwnWindow* SimOwnWindowFactory::windowTitled(const QString& title) const {
+  return frontMost([&](const Window& window) { return window.style().title == title; });
+}
+
 OwnWindow* SimOwnWindowFactory::frontWindow() const {
-  for (const auto& state : desktop_.ownApplicationSim().windows()) {
-    const auto found = windows_.find(state.id);
-    if (found != windows_.end()) return found->second;
-  }
-  return nullptr;
+  return frontMost([](const Window&) { return true; });
 }
 
 }  // namespace lumora::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <QImage>
@@ -37,6 +38,8 @@ class SimOwnWindowFactory final : public OwnWindowFactory {
 
  private:
   class Window;
+  // The front-most visible window that matches; null when none.
+  OwnWindow* frontMost(const std::function<bool(const Window&)>& matches) const;
   friend class Window;
   platform::sim::SimDesktop& desktop_;
   std::map<platform::sim::SimOwnApplication::WindowId, Window*> windows_;
