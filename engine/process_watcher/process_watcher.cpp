@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/notification_center.h"
+#include "platform/notified_application.h"
 #include "platform/platform.h"
 #include "runtime/executor.h"
 #include "runtime/runtime.h"
@@ -31,13 +32,7 @@ std::vector<platform::RunningApplicationPtr> regularApplications(platform::Works
   return regular;
 }
 
-// The application a workspace notification names; null when it names none.
-platform::RunningApplicationPtr applicationOf(const platform::Notification& notification) {
-  auto it = notification.userInfo.find(platform::notification::kApplicationKey);
-  if (it == notification.userInfo.end()) return nullptr;
-  const auto* application = std::any_cast<platform::RunningApplicationPtr>(&it->second);
-  return application != nullptr ? *application : nullptr;
-}
+using platform::applicationOf;
 
 }  // namespace
 

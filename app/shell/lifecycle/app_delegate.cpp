@@ -8,6 +8,7 @@
 #include "app/shell/onboarding/onboarding_view.h"
 #include "engine/facade/vitrail.h"
 #include "engine/permissions/system_permissions.h"
+#include "platform/notified_application.h"
 #include "platform/platform.h"
 #include "runtime/runtime.h"
 
@@ -15,13 +16,6 @@ namespace lumora::app {
 namespace {
 
 const char* flagText(bool flag) { return flag ? "true" : "false"; }
-
-platform::RunningApplicationPtr applicationOf(const platform::Notification& notification) {
-  const auto it = notification.userInfo.find(platform::notification::kApplicationKey);
-  if (it == notification.userInfo.end()) return nullptr;
-  const auto* application = std::any_cast<platform::RunningApplicationPtr>(&it->second);
-  return application != nullptr ? *application : nullptr;
-}
 
 // Drops objects on a later turn of the main loop, so that one whose own callback ended it is not
 // destroyed while that callback still runs.
@@ -154,7 +148,7 @@ void AppDelegate::startWorkspaceActivationObserver() {
       platform::notification::kDidActivateApplication, &runtime::current().main(),
       [weak = weak_from_this()](const platform::Notification& notification) {
         auto self = weak.lock();
-        const auto app = applicationOf(notification);
+        const auto app = platform::applicationOf(notification);
         if (!self || !app) return;
         self->lastActivationTime_ = runtime::current().clock().wallNow();
         self->lastActivatedPID_ = app->processIdentifier();

@@ -1,5 +1,6 @@
 #include "platform/sim/scenario/scenario_runner.h"
 
+#include "platform/notified_application.h"
 #include "platform/sim/scenario/scenario_desktop.h"
 
 #include <any>
@@ -450,12 +451,7 @@ void ScenarioRunner::observeNotifications() {
   const auto watch = [this](NotificationCenter& center, const std::string& label) {
     auto token = center.addObserver("", nullptr, [this, label](const Notification& n) {
       std::string line = label + ": " + n.name;
-      auto entry = n.userInfo.find(notification::kApplicationKey);
-      if (entry != n.userInfo.end()) {
-        if (const auto* app = std::any_cast<RunningApplicationPtr>(&entry->second); app != nullptr && *app) {
-          line += " " + applicationName((*app)->processIdentifier());
-        }
-      }
+      if (const auto app = applicationOf(n)) line += " " + applicationName(app->processIdentifier());
       respond(line);
     });
     observers_.emplace_back(&center, token);
