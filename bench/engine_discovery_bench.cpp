@@ -111,6 +111,9 @@ class MeteredPrivateWindowServer final : public platform::PrivateWindowServer {
   platform::ConnectionID mainConnectionID() override {
     return meter_([&] { return base_.mainConnectionID(); });
   }
+  bool hasSkyLightSymbol(const std::string& symbol) override {
+    return meter_([&] { return base_.hasSkyLightSymbol(symbol); });
+  }
   std::optional<platform::Array> copyManagedDisplaySpaces(platform::ConnectionID conn) override {
     return meter_([&] { return base_.copyManagedDisplaySpaces(conn); });
   }

@@ -42,12 +42,17 @@ class StatusItem {
   virtual void popUpMenu(const Menu& menu) = 0;
 };
 
+// The desktop's light or dark look, as the user chose it for the whole system.
+enum class Appearance { light, dark };
+
 // This application itself, as the platform runs it: its activation policy, whether it is the
-// active application, and its status item. Becoming active posts
+// active application, its status item and the appearance its views follow. Becoming active posts
 // "NSApplicationDidBecomeActiveNotification" on the default center.
 class OwnApplication {
  public:
   virtual ~OwnApplication() = default;
+  // This process's identifier, as the workspace lists it among the running applications.
+  virtual Pid processIdentifier() = 0;
   virtual void setActivationPolicy(ActivationPolicy policy) = 0;
   virtual ActivationPolicy activationPolicy() = 0;
   virtual bool isActive() = 0;
@@ -56,6 +61,8 @@ class OwnApplication {
   // Null when the status bar has no room for it.
   virtual std::shared_ptr<StatusItem> addStatusItem() = 0;
   virtual void removeStatusItem(const std::shared_ptr<StatusItem>& item) = 0;
+  // The appearance the desktop shows now; views that follow the system read it when they paint.
+  virtual Appearance effectiveAppearance() = 0;
 };
 
 }  // namespace lumora::platform

@@ -145,7 +145,7 @@ void DockMonitor::handleGlobalEvent(const platform::Event& event) {
   // The event's own location is not used: the pointer's current one is read instead.
   const Point point = toAccessibilityCoordinates(platform::current().events().mouseLocation());
   if (event.type == platform::EventType::leftMouseDown || event.type == platform::EventType::rightMouseDown) {
-    handleMouseDown(event.modifierFlags, point);
+    handleMouseDown(event.modifierFlags, event.type == platform::EventType::rightMouseDown, point);
   } else {
     handleMouseMoved(point);
   }
@@ -175,7 +175,7 @@ void DockMonitor::handleMouseMoved(Point point) {
   scheduleHoverEnd();
 }
 
-void DockMonitor::handleMouseDown(std::uint64_t modifiers, Point point) {
+void DockMonitor::handleMouseDown(std::uint64_t modifiers, bool secondaryButton, Point point) {
   RunningApplicationPtr app = dockAppAtPoint(point);
   if (app == nullptr) return;
   const bool wasActive = app->isActive();
@@ -186,7 +186,7 @@ void DockMonitor::handleMouseDown(std::uint64_t modifiers, Point point) {
   hoverTimer_.cancel();
   lastHoveredBundleID_.reset();
   isHoveringPanel_ = false;
-  if (auto report = onDockIconClicked) report(DockClickContext{std::move(app), wasActive, wasHidden, modifiers});
+  if (auto report = onDockIconClicked) report(DockClickContext{std::move(app), wasActive, wasHidden, modifiers, secondaryButton});
 }
 
 // --- Hover scheduling ---

@@ -29,6 +29,8 @@ class DockMonitor : public std::enable_shared_from_this<DockMonitor> {
     bool wasActive = false;  // as the application was at mouse-down, before the Dock reacted
     bool wasHidden = false;
     std::uint64_t modifiers = 0;  // the mouse-down's modifier flags
+    // A right-button press: the Dock opens the icon's menu instead of acting on the application.
+    bool secondaryButton = false;
   };
 
   // Mouse-moved anywhere and both buttons' presses; the local monitor sees only movement, over the
@@ -89,7 +91,7 @@ class DockMonitor : public std::enable_shared_from_this<DockMonitor> {
  private:
   void handleGlobalEvent(const platform::Event& event);
   void handleMouseMoved(platform::Point point);
-  void handleMouseDown(std::uint64_t modifiers, platform::Point point);
+  void handleMouseDown(std::uint64_t modifiers, bool secondaryButton, platform::Point point);
   platform::RunningApplicationPtr dockAppAtPoint(platform::Point point) const;
   std::optional<StageManagerHoverDetector::Group> stageGroupAtPoint(platform::Point point) const;
   void scheduleStageGroupHover(StageManagerHoverDetector::Group group);

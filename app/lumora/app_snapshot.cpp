@@ -1,8 +1,11 @@
 #include "app/lumora/app_snapshot.h"
 
+#include <cstdio>
+
 #include <QAbstractButton>
 #include <QWidget>
 
+#include "app/preview/views/preview_panel_view.h"
 #include "app/shell/lifecycle/app_delegate.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_own_application.h"
@@ -13,6 +16,12 @@ namespace {
 const char* yesNo(bool flag) { return flag ? "true" : "false"; }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string formatAlpha(double alpha) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f", alpha);
+  return text;
+}
 
 const char* stepName(OnboardingCoordinator::Step step) {
   switch (step) {
@@ -64,22 +73,45 @@ std::string dockMonitorLine(const AppDelegate& delegate) {
   return line;
 }
 
-std::string panelLine(const AppDelegate& delegate) {
-  const PreviewPanelController* panel = delegate.previewController();
-  if (panel == nullptr || !panel->shown()) return "panel: hidden";
-  const auto& shown = *panel->shown();
-  std::string line = "panel: shown for " + shown.app->localizedName().value_or("?") + " (" +
-                     std::to_string(shown.app->processIdentifier()) + "), ";
-  line += shown.anchor ? "anchored at the Stage Manager group " + platform::describe(*shown.anchor)
-                       : std::string("anchored at its Dock icon");
-  line += ", windows:";
-  for (const auto& window : shown.windows) {
-    line += " " + std::to_string(window.id) + " " + quoted(window.title);
-    if (window.isMinimized) line += " [minimized]";
-    if (window.isActive) line += " [active]";
-    line += ";";
+// What a card shows in its image area.
+std::string cardContent(const PreviewPanelView& view, int index) {
+  const WindowInfo& window = view.cardWindow(index);
+  if (view.cardShowsImage(index)) return window.isMinimized ? "image (dimmed, minimized badge)" : "image";
+  if (window.isMinimized) return "minimized placeholder";
+  if (window.isOnAnotherSpace) return "another-Space placeholder";
+  return "progress indicator";
+}
+
+std::vector<std::string> panelLines(const AppDelegate& delegate, double primaryHeight) {
+  const PreviewPanelController* controller = delegate.previewController();
+  if (controller == nullptr || !controller->isPanelVisible()) return {"panel: hidden"};
+  const OwnWindow& panel = *controller->panel();
+  const PreviewPanelView* view = controller->panelView();
+  std::string line = "panel: ";
+  line += controller->isFadingOut() ? "fading out" : "shown";
+  if (const auto& app = controller->currentApp()) {
+    line += " for " + app->localizedName().value_or("?") + " (" + std::to_string(app->processIdentifier()) + ")";
   }
-  return line;
+  if (const auto& anchor = controller->currentAnchor()) {
+    line += ", anchored at the Stage Manager group " + platform::describe(*anchor);
+  } else if (controller->currentApp()) {
+    line += ", anchored at its Dock icon";
+  }
+  line += ", frame " + platform::describe(panel.frame()) + " top-left, " +
+          platform::describe(platform::flipped(panel.frame(), primaryHeight)) + " bottom-left, alpha " +
+          formatAlpha(panel.alphaValue());
+  std::vector<std::string> lines{line};
+  for (int i = 0; view != nullptr && i < view->cardCount(); ++i) {
+    const WindowInfo& window = view->cardWindow(i);
+    std::string card = "  card " + std::to_string(i + 1) + ": " + std::to_string(window.id) + " " + quoted(window.title);
+    if (window.isMinimized) card += " [minimized]";
+    if (window.isOnAnotherSpace) card += " [other Space]";
+    if (window.isActive) card += " [active]";
+    if (view->cardIsHovered(i)) card += " [hovered]";
+    card += ", shows " + cardContent(*view, i);
+    lines.push_back(card);
+  }
+  return lines;
 }
 
 }  // namespace
@@ -114,7 +146,7 @@ std::vector<std::string> describeApplication(const AppDelegate& delegate, platfo
   for (const auto& url : desktop.openedURLs()) urls += " " + url;
   lines.push_back(desktop.openedURLs().empty() ? urls + " none" : urls);
   lines.push_back(dockMonitorLine(delegate));
-  lines.push_back(panelLine(delegate));
+  for (auto& line : panelLines(delegate, desktop.displays().front().frame.size.height)) lines.push_back(std::move(line));
   return lines;
 }
 

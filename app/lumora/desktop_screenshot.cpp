@@ -20,7 +20,9 @@ QImage statusSymbol() {
 void attachApplication(DesktopView& view, platform::sim::SimDesktop& desktop, const SimOwnWindowFactory& windows) {
   view.setOwnWindowsProvider([&windows] {
     std::vector<OwnWindowPicture> pictures;
-    for (auto& picture : windows.pictures()) pictures.push_back({picture.frame, std::move(picture.image)});
+    for (auto& picture : windows.pictures()) {
+      pictures.push_back({picture.frame, std::move(picture.image), picture.alpha, picture.hasShadow});
+    }
     return pictures;
   });
   view.setStatusItemProvider([&desktop, icon = statusSymbol()]() -> std::optional<StatusItemPicture> {

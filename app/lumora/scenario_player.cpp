@@ -7,6 +7,7 @@
 #include "app/diagnostics/diagnostic_output.h"
 #include "app/lumora/app_snapshot.h"
 #include "app/lumora/desktop_screenshot.h"
+#include "app/preview/preview_panel_controller.h"
 #include "app/qt/sim_own_window.h"
 #include "app/qt/sim_status_menu.h"
 #include "app/shell/lifecycle/app_delegate.h"
@@ -92,6 +93,18 @@ class ApplicationSteps {
     clickAt({frame.minX() + 14, frame.minY() + 14});
     return std::nullopt;
   }
+  std::optional<std::string> playStep(const sc::PointerToCard& step) {
+    platform::Point target;
+    if (auto error = cardCentre(step.card, target)) return error;
+    moveTo(target);
+    return std::nullopt;
+  }
+  std::optional<std::string> playStep(const sc::ClickCard& step) {
+    platform::Point target;
+    if (auto error = cardCentre(step.card, target)) return error;
+    clickAt(target);
+    return std::nullopt;
+  }
   std::optional<std::string> playStep(const sc::QuitApplication&) {
     delegate_.terminate();
     return std::nullopt;
@@ -111,11 +124,26 @@ class ApplicationSteps {
     return "not an application step";
   }
 
-  void clickAt(platform::Point topLeft) {
-    auto& events = runner_.desktop().eventsSim();
+  // The centre of a card's image area in top-left global coordinates; otherwise why there is none.
+  std::optional<std::string> cardCentre(int card, platform::Point& centre) const {
+    const PreviewPanelController* controller = delegate_.previewController();
+    const PreviewPanelView* view = controller ? controller->panelView() : nullptr;
+    if (view == nullptr || !controller->isPanelVisible() || controller->isFadingOut()) return "the preview panel is not shown";
+    if (card > view->cardCount()) {
+      return "the panel shows " + std::to_string(view->cardCount()) + " card(s), not " + std::to_string(card);
+    }
+    const QPoint inPanel = view->mapTo(view->window(), view->cardImageRect(card - 1).center());
+    const platform::Rect frame = controller->panel()->frame();
+    centre = platform::Point{frame.minX() + inPanel.x(), frame.minY() + inPanel.y()};
+    return std::nullopt;
+  }
+  void moveTo(platform::Point topLeft) {
     const double height = runner_.desktop().displays().front().frame.size.height;
-    events.movePointerTopLeft(topLeft, height);
-    events.click(platform::sim::MouseButton::left);
+    runner_.desktop().eventsSim().movePointerTopLeft(topLeft, height);
+  }
+  void clickAt(platform::Point topLeft) {
+    moveTo(topLeft);
+    runner_.desktop().eventsSim().click(platform::sim::MouseButton::left);
   }
   void respond(const std::string& text) { out_("  " + text); }
 

@@ -145,25 +145,50 @@ TEST(ScenarioPlayer, StatusMenuIsRebuiltWithTheCurrentPermissions) {
   EXPECT_THAT(played.lines, Contains("  opened URLs: https://brightwell.software/contact-us/"));
 }
 
-TEST(ScenarioPlayer, HoverOnADockIconShowsThePanelAndLeavingEndsIt) {
+// The road of a hover: the pointer rests on the Dock icon, the panel shows the application's cards
+// above it after the hover delay, the pointer crosses onto a card and the hover stays alive, a click
+// on the card brings that window to the front and the panel goes; leaving everything for 0.2 s ends
+// a later hover.
+TEST(ScenarioPlayer, HoverShowsThePanelAndACardClickBringsThatWindowForward) {
   const auto played = play(scenario(true, true, R"([
     {"advance": 1},
     {"pointer": {"dockItem": "com.example.notes"}}, {"advance": 0.3}, {"print": "app"},
     {"advance": 0.2}, {"print": "app"},
+    {"pointerToCard": 2}, {"advance": 0.5}, {"print": "app"},
+    {"clickCard": 2}, {"advance": 0.5}, {"print": "app"}, {"print": "windows"},
+    {"pointer": {"dockItem": "com.example.notes"}}, {"advance": 0.5},
     {"pointer": {"to": [700, 400]}}, {"advance": 0.1}, {"print": "app"},
     {"advance": 0.2}, {"print": "app"}])"));
   EXPECT_EQ(played.status, 0);
   const auto pending = played.find("hover: icon com.example.notes (pending)");
   ASSERT_LT(pending, played.lines.size());
-  EXPECT_THAT(played.lines[pending + 1], "  panel: hidden");
+  EXPECT_EQ(played.lines[pending + 1], "  panel: hidden");
+  // Two cards of 240 × 160 above the icon (centred at x 694), 12 points above the 64-point Dock;
+  // half-way through its 0.15 s fade.
+  const std::string frame = "frame (481, 625, 426, 199) top-left, (481, 76, 426, 199) bottom-left";
   const auto shown = played.find("panel: shown for Notes (501)", pending);
-  ASSERT_LT(shown, played.lines.size());
-  EXPECT_THAT(played.lines[shown], HasSubstr("101 \"Groceries\""));
-  const auto ending = played.find("hover: ending", shown);
-  ASSERT_LT(ending, played.lines.size());
-  EXPECT_THAT(played.lines[ending + 1], HasSubstr("panel: shown"));
-  EXPECT_LT(played.find("hover: idle", ending), played.lines.size());
-  EXPECT_THAT(played.lines.back(), Not(HasSubstr("panel: shown")));
+  ASSERT_LT(shown + 2, played.lines.size());
+  EXPECT_EQ(played.lines[shown], "  panel: shown for Notes (501), anchored at its Dock icon, " + frame + ", alpha 0.84");
+  EXPECT_EQ(played.lines[shown + 1], "    card 1: 102 \"Ideas\" [active], shows image");
+  EXPECT_EQ(played.lines[shown + 2], "    card 2: 101 \"Groceries\", shows image");
+  // On the panel: the hover lives on, the card under the pointer is hovered.
+  const auto over = played.find("hover: over the panel", shown);
+  ASSERT_LT(over + 3, played.lines.size());
+  EXPECT_EQ(played.lines[over + 1], "  panel: shown for Notes (501), anchored at its Dock icon, " + frame + ", alpha 1.00");
+  EXPECT_EQ(played.lines[over + 3], "    card 2: 101 \"Groceries\" [hovered], shows image");
+  // The click: the panel goes and Groceries is Notes' main window, in front.
+  const auto clicked = played.find("click card 2", over);
+  const auto after = played.find("panel:", clicked);
+  ASSERT_LT(after + 2, played.lines.size());
+  EXPECT_EQ(played.lines[after], "  panel: hidden");
+  EXPECT_EQ(played.lines[after + 2], "  window 101 of 501 \"Groceries\" (100, 100, 600, 400) Space 1: onscreen, main");
+  // A new hover shows Groceries first now; leaving ends it after the grace.
+  const auto ending = played.find("hover: ending", after);
+  ASSERT_LT(ending + 2, played.lines.size());
+  EXPECT_EQ(played.lines[ending + 2], "    card 1: 101 \"Groceries\" [active], shows image");
+  const auto idle = played.find("hover: idle", ending);
+  ASSERT_LT(idle + 1, played.lines.size());
+  EXPECT_EQ(played.lines[idle + 1], "  panel: hidden");
 }
 
 // The Dock monitor's permission error (here: the global monitor refused after bootstrap) reopens
@@ -202,8 +227,13 @@ TEST(ScenarioPlayer, StageManagerGroupHoverShowsItsWindowsAtTheGroup) {
   const auto played = play(json);
   EXPECT_EQ(played.status, 0);
   EXPECT_THAT(played.lines, Contains(HasSubstr("hover: Stage Manager group [101,102] (shown)")));
-  EXPECT_THAT(played.lines, Contains(HasSubstr(
-      "panel: shown for Notes (501), anchored at the Stage Manager group (8, 41, 120, 120), windows: 102 \"Ideas\"")));
+  const auto shown = played.find("panel: shown for Notes (501), anchored at the Stage Manager group (8, 41, 120, 120)");
+  ASSERT_LT(shown + 2, played.lines.size());
+  // 12 points right of the group; centred on it, it would reach above the screen, so it stays 8
+  // points below the top.
+  EXPECT_THAT(played.lines[shown], HasSubstr("frame (140, 8, 426, 199) top-left, (140, 693, 426, 199) bottom-left"));
+  EXPECT_EQ(played.lines[shown + 1], "    card 1: 102 \"Ideas\" [active], shows image");
+  EXPECT_EQ(played.lines[shown + 2], "    card 2: 101 \"Groceries\", shows image");
 }
 
 TEST(ScenarioPlayer, QuitFromTheMenuShutsDownAndLaterApplicationStepsAreRefused) {

@@ -1,14 +1,300 @@
 #include "app/preview/preview_panel_controller.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/diagnostics/diagnostic_output.h"
+#include "app/dock/dock_monitor.h"
+#include "app/preview/card_geometry.h"
+#include "app/preview/panel_placement.h"
+#include "app/preview/views/preview_panel_view.h"
+#include "app/qt/own_window.h"
+#include "app/shell/settings/app_settings.h"
+#include "engine/facade/vitrail.h"
+#include "engine/model/window_event.h"
+#include "platform/platform.h"
+#include "runtime/runtime.h"
+#include "runtime/sleep.h"
+
 namespace lumora::app {
+namespace {
+
+constexpr const char* kDockBundleID = "com.apple.dock";
+
+// The panel's content: one view at a time, replaced on every show and applied refresh.
+class PanelHost final : public QWidget {
+ public:
+  PreviewPanelView* view() const { return view_; }
+  void setView(std::unique_ptr<PreviewPanelView> view, QSize size) {
+    // The old view may be the one whose callback is running: it goes on a later turn.
+    if (QPointer<PreviewPanelView> old = view_) {
+      old->hide();
+      runtime::current().main().post([old] { delete old.data(); });
+    }
+    view_ = view.release();
+    view_->setParent(this);
+    view_->setGeometry(0, 0, size.width(), size.height());
+    view_->show();
+  }
+
+ private:
+  QPointer<PreviewPanelView> view_;
+};
+
+PanelHost* hostOf(const OwnWindow& panel) { return static_cast<PanelHost*>(panel.content()); }
+
+QSize toQSize(platform::Size size) { return {static_cast<int>(std::lround(size.width)), static_cast<int>(std::lround(size.height))}; }
+
+}  // namespace
+
+std::shared_ptr<PreviewPanelController> PreviewPanelController::create(Environment environment) {
+  return std::make_shared<PreviewPanelController>(Passkey{}, std::move(environment));
+}
+
+PreviewPanelController::PreviewPanelController(Passkey, Environment environment) : env_(std::move(environment)) {}
+
+PreviewPanelController::~PreviewPanelController() { refreshTask_.cancel(); }
+
+PreviewPanelView* PreviewPanelController::panelView() const { return panel_ ? hostOf(*panel_)->view() : nullptr; }
+
+bool PreviewPanelController::isPanelVisible() const { return panel_ && panel_->isVisible(); }
+
+// --- Showing ---
 
 void PreviewPanelController::showPreview(platform::RunningApplicationPtr app, std::vector<WindowInfo> windows,
                                          std::optional<platform::Rect> anchor) {
-  shown_ = Shown{std::move(app), std::move(windows), anchor};
+  if (!app || windows.empty()) return;
+  if (currentApp_ && currentApp_->processIdentifier() == app->processIdentifier() && currentAnchor_ == anchor &&
+      isPanelVisible()) {
+    return;
+  }
+  currentApp_ = app;
+  currentAnchor_ = anchor;
+  stableWindowOrder_.clear();
+  for (const WindowInfo& w : windows) stableWindowOrder_.push_back(w.id);
+  lastAppliedSignature_ = panelSignature(windows);
+  subscribeToEvents(app->processIdentifier());
+  if (!panel_) createPanel();
+  if (isFadingOut_) {
+    isFadingOut_ = false;
+    panel_->setAlphaValue(0);
+  }
+  setContent(app, windows);
+  const platform::Size size = panelSizeFor(windows);
+  setContentSize(size);
+  lastAppliedPanelSize_ = size;
+  fade_.cancel();
+  panel_->setAlphaValue(0);
+  panel_->orderFrontRegardless();
+  positionPanel();
+  if (env_.settings.animationEnabled()) {
+    fadePanel(1.0, TimingCurve::easeOut(kFadeInDuration), nullptr);
+  } else {
+    panel_->setAlphaValue(1.0);
+  }
 }
 
-void PreviewPanelController::hidePanel() { shown_.reset(); }
+// A borderless panel above ordinary windows that never takes focus, shown on every Space.
+void PreviewPanelController::createPanel() {
+  panel_ = env_.windows.makeWindow(std::make_unique<PanelHost>(), OwnWindowStyle{QString(), false, false});
+  panel_->setLevel(WindowLevel::popUpMenu);
+  panel_->setHasShadow(true);
+  panel_->setAlphaValue(0);
+}
 
-bool PreviewPanelController::containsPoint(platform::Point) const { return false; }
+void PreviewPanelController::setContent(const platform::RunningApplicationPtr& app, const std::vector<WindowInfo>& windows) {
+  const std::weak_ptr<PreviewPanelController> weak = weak_from_this();
+  PanelCallbacks callbacks{
+      [weak, app](const WindowInfo& window) {
+        if (auto self = weak.lock()) self->selectWindow(window, app);
+      },
+      nullptr,
+      [weak](bool isHovering, const WindowInfo& window) {
+        if (auto self = weak.lock()) self->handleCardHover(isHovering, window);
+      }};
+  auto view = std::make_unique<PreviewPanelView>(app, windows, std::move(callbacks), env_.settings, env_.thumbnails);
+  hostOf(*panel_)->setView(std::move(view), toQSize(panelSizeFor(windows)));
+}
+
+platform::Size PreviewPanelController::panelSizeFor(const std::vector<WindowInfo>& windows) const {
+  return panelSize(windows, env_.settings.thumbnailWidth(), env_.settings.thumbnailHeight());
+}
+
+void PreviewPanelController::setContentSize(platform::Size size) {
+  platform::Rect frame = panel_->frame();
+  frame.size = size;
+  panel_->setFrame(frame);
+  if (PreviewPanelView* view = panelView()) view->setGeometry(0, 0, toQSize(size).width(), toQSize(size).height());
+}
+
+void PreviewPanelController::positionPanel() {
+  const std::vector<platform::Screen> screens = platform::current().screens().screens();
+  if (screens.empty() || !panel_) return;
+  const platform::Screen& primary = screens.front();
+  const platform::Size size = panel_->frame().size;
+  const std::optional<platform::Rect> icon = currentAnchor_ ? std::nullopt : dockIconFrame();
+  const platform::Point origin = panelOrigin(primary, size, currentAnchor_, icon);
+  panel_->setFrame(platform::flipped(platform::Rect{origin, size}, primary.frame.size.height));
+}
+
+std::optional<platform::Rect> PreviewPanelController::dockIconFrame() const {
+  if (!currentApp_) return std::nullopt;
+  const std::optional<std::string> bundleID = currentApp_->bundleIdentifier();
+  if (!bundleID || bundleID->empty()) return std::nullopt;
+  auto& platform = platform::current();
+  for (const auto& running : platform.workspace().runningApplications()) {
+    if (running->bundleIdentifier() != kDockBundleID) continue;
+    const platform::Element dock = platform.accessibility().createApplication(running->processIdentifier());
+    const std::optional<platform::Element> item = DockMonitor::dockItemForBundleID(*bundleID, dock);
+    return item ? DockMonitor::frameOfElement(*item) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// --- Engine events and refreshes ---
+
+void PreviewPanelController::subscribeToEvents(platform::Pid pid) {
+  eventsCancellable_ = env_.engine.events().subscribe(
+      [weak = weak_from_this(), pid](const vitrail::WindowEvent& event) {
+        if (auto self = weak.lock()) self->handleWindowEvent(event, pid);
+      },
+      &runtime::current().main());
+}
+
+void PreviewPanelController::handleWindowEvent(const vitrail::WindowEvent& event, platform::Pid expectedPID) {
+  std::string description;
+  bool relevant = false;
+  if (const auto* appeared = event.as<vitrail::WindowEvent::WindowAppeared>()) {
+    description = "appeared(id=" + std::to_string(appeared->window.id()) + ")";
+    relevant = appeared->window.ownerPID() == expectedPID;
+  } else if (const auto* gone = event.as<vitrail::WindowEvent::WindowDisappeared>()) {
+    description = "disappeared(id=" + std::to_string(gone->windowID) + ")";
+    relevant = true;
+  } else if (const auto* changed = event.as<vitrail::WindowEvent::WindowChanged>()) {
+    description = "changed(id=" + std::to_string(changed->window.id()) + ")";
+    relevant = changed->window.ownerPID() == expectedPID;
+  } else if (const auto* captured = event.as<vitrail::WindowEvent::PreviewCaptured>()) {
+    description = "previewCaptured(id=" + std::to_string(captured->windowID) + ")";
+  } else {
+    description = "notificationBanner";
+  }
+  writeDiagnostic("[PreviewPanel] event=" + description + " expectedPID=" + std::to_string(expectedPID) +
+                  " relevant=" + (relevant ? "true" : "false"));
+  if (relevant && currentApp_) scheduleRefresh(currentApp_, RefreshKind::eventDriven);
+}
+
+void PreviewPanelController::scheduleRefresh(platform::RunningApplicationPtr app, RefreshKind kind) {
+  refreshTask_.cancel();
+  refreshTask_ = runtime::spawn(runtime::current().main(), refreshTask(weak_from_this(), std::move(app), kind));
+}
+
+runtime::Task<void> PreviewPanelController::refreshTask(std::weak_ptr<PreviewPanelController> weak,
+                                                        platform::RunningApplicationPtr app, RefreshKind kind) {
+  const bool backup = kind == RefreshKind::backup;
+  if (!co_await runtime::sleepFor(backup ? kBackupRefreshDelay : kEventRefreshDelay)) co_return;
+  std::function<runtime::Task<std::vector<WindowInfo>>(platform::RunningApplicationPtr)> load;
+  if (auto self = weak.lock()) load = self->env_.loadWindows;
+  if (!load) co_return;
+  const std::vector<WindowInfo> windows = co_await load(app);
+  if (runtime::isCancelled()) co_return;
+  writeDiagnostic(std::string("[PreviewPanel] refresh fired (") + (backup ? "backup" : "event-driven") +
+                  "), windows=" + std::to_string(windows.size()));
+  if (auto self = weak.lock()) self->applyRefresh(windows, app);
+}
+
+void PreviewPanelController::applyRefresh(const std::vector<WindowInfo>& windows, const platform::RunningApplicationPtr& app) {
+  if (!currentApp_ || currentApp_->processIdentifier() != app->processIdentifier()) return;
+  if (windows.empty()) {
+    hidePanel();
+    return;
+  }
+  const std::vector<WindowInfo> ordered = applyStableOrder(stableWindowOrder_, windows);
+  const std::string signature = panelSignature(ordered);
+  if (signature == lastAppliedSignature_) {
+    writeDiagnostic("[PreviewPanel] refresh skipped (signature unchanged)");
+    return;
+  }
+  lastAppliedSignature_ = signature;
+  if (!panel_) return;
+  setContent(app, ordered);
+  const platform::Size size = panelSizeFor(ordered);
+  const platform::Size old = lastAppliedPanelSize_;
+  lastAppliedPanelSize_ = size;
+  setContentSize(size);
+  if (std::abs(size.width - old.width) > 1 || std::abs(size.height - old.height) > 1) positionPanel();
+}
+
+// --- Hiding ---
+
+void PreviewPanelController::hidePanel() {
+  refreshTask_.cancel();
+  refreshTask_ = {};
+  eventsCancellable_ = {};
+  lastAppliedSignature_.clear();
+  lastAppliedPanelSize_ = {};
+  stableWindowOrder_.clear();
+  hoveredCardWindow_.reset();
+  currentApp_.reset();
+  currentAnchor_.reset();
+  if (!isPanelVisible()) return;
+  if (!env_.settings.animationEnabled()) {
+    fade_.cancel();
+    panel_->orderOut();
+    return;
+  }
+  isFadingOut_ = true;
+  fadePanel(0.0, TimingCurve::easeIn(kFadeOutDuration), [weak = weak_from_this()] {
+    // A showPreview during the fade takes the panel back and clears the flag first.
+    runtime::current().main().post([weak] {
+      auto self = weak.lock();
+      if (!self || !self->isFadingOut_) return;
+      self->isFadingOut_ = false;
+      self->panel_->orderOut();
+    });
+  });
+}
+
+// Tested in the toolkit's bottom-left coordinates, where the panel's frame lives.
+bool PreviewPanelController::containsPoint(platform::Point topLeft) const {
+  if (!isPanelVisible()) return false;
+  double height = 0;
+  const std::vector<platform::Screen> screens = platform::current().screens().screens();
+  const auto primary = std::find_if(screens.begin(), screens.end(), [](const platform::Screen& s) {
+    return s.frame.origin.x == 0 && s.frame.origin.y == 0;
+  });
+  if (primary != screens.end()) {
+    height = primary->frame.size.height;
+  } else if (const auto main = platform::current().screens().mainScreen()) {
+    height = main->frame.size.height;
+  }
+  const platform::Rect panelFrame = platform::flipped(panel_->frame(), height);
+  return panelFrame.contains(platform::flipped(topLeft, height));
+}
+
+// The panel's alpha from where it stands now; a new fade replaces a running one.
+void PreviewPanelController::fadePanel(double to, TimingCurve curve, std::function<void()> completion) {
+  OwnWindow* panel = panel_.get();
+  fade_.start(panel->alphaValue(), to, curve, [panel](double alpha) { panel->setAlphaValue(alpha); }, std::move(completion));
+}
+
+// --- Cards ---
+
+void PreviewPanelController::selectWindow(const WindowInfo& window, const platform::RunningApplicationPtr& app) {
+  hidePanel();
+  if (onWindowSelected) onWindowSelected();
+  if (env_.activateWindow) env_.activateWindow(window, app);
+}
+
+void PreviewPanelController::handleCardHover(bool isHovering, const WindowInfo& window) {
+  if (isHovering) {
+    hoveredCardWindow_ = window;
+  } else if (hoveredCardWindow_ && hoveredCardWindow_->id == window.id) {
+    hoveredCardWindow_.reset();
+  }
+}
 
 }  // namespace lumora::app

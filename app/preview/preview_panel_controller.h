@@ -1,39 +1,124 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "app/preview/views/preview_panel_view.h"
 #include "app/preview/window_info.h"
+#include "app/qt/animation.h"
 #include "platform/geometry.h"
 #include "platform/workspace.h"
+#include "runtime/spawn.h"
+#include "runtime/subscription.h"
+
+namespace vitrail {
+class Vitrail;
+class WindowEvent;
+}  // namespace vitrail
 
 namespace lumora::app {
 
-// Shows, refreshes and hides the preview panel of one application. This first form keeps what it
-// was asked to show (the application, its windows, the anchor) so that the hover pipeline can be
-// driven and observed end to end; the panel window and its cards build on it.
-class PreviewPanelController {
- public:
-  struct Shown {
-    platform::RunningApplicationPtr app;
-    std::vector<WindowInfo> windows;
-    std::optional<platform::Rect> anchor;  // top-left global coordinates; none: the Dock icon
+class AppSettings;
+class OwnWindow;
+class OwnWindowFactory;
+
+// Owns the floating preview panel: shows it next to a Dock icon or a Stage Manager group with one
+// card per window, keeps the cards' order stable while the list changes underneath, refreshes it
+// from the engine's window events (debounced, and only when the list's signature changed), fades
+// it in and out, and turns a card click into the window's activation.
+//
+// Main thread only. Made with create(): tasks, the event subscription and the views' callbacks
+// hold it weakly and do nothing once it is gone.
+class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelController> {
+  struct Passkey {
+    explicit Passkey() = default;
   };
 
-  // Called synchronously when the user picks a window in the panel.
+ public:
+  struct Environment {
+    OwnWindowFactory& windows;
+    vitrail::Vitrail& engine;
+    AppSettings& settings;
+    // Where the cards' images come from.
+    ThumbnailSource thumbnails;
+    // Loads the windows of an application again for a refresh.
+    std::function<runtime::Task<std::vector<WindowInfo>>(platform::RunningApplicationPtr)> loadWindows;
+    // Brings a chosen window to the front.
+    std::function<void(const WindowInfo&, platform::RunningApplicationPtr)> activateWindow;
+  };
+
+  static constexpr runtime::Duration kEventRefreshDelay = std::chrono::milliseconds(200);
+  static constexpr runtime::Duration kBackupRefreshDelay = std::chrono::milliseconds(1500);
+  static constexpr runtime::Duration kFadeInDuration = std::chrono::milliseconds(150);
+  static constexpr runtime::Duration kFadeOutDuration = std::chrono::milliseconds(100);
+
+  static std::shared_ptr<PreviewPanelController> create(Environment environment);
+  PreviewPanelController(Passkey, Environment environment);
+  ~PreviewPanelController();
+  PreviewPanelController(const PreviewPanelController&) = delete;
+  PreviewPanelController& operator=(const PreviewPanelController&) = delete;
+
+  // Called synchronously after the user picked a card.
   std::function<void()> onWindowSelected;
 
+  // Shows the windows (non-empty, display order) of `app`, next to `anchor` (top-left global
+  // coordinates) or, without one, next to the application's Dock icon. Nothing happens when the
+  // visible panel already shows the same application at the same anchor.
   void showPreview(platform::RunningApplicationPtr app, std::vector<WindowInfo> windows,
                    std::optional<platform::Rect> anchor);
   void hidePanel();
   // Whether a top-left global point lies over the visible panel.
   bool containsPoint(platform::Point topLeft) const;
 
-  const std::optional<Shown>& shown() const { return shown_; }
+  enum class RefreshKind { eventDriven, backup };
+  void scheduleRefresh(platform::RunningApplicationPtr app, RefreshKind kind);
+
+  // --- State, for snapshots and tests ---
+  const platform::RunningApplicationPtr& currentApp() const { return currentApp_; }
+  const std::optional<platform::Rect>& currentAnchor() const { return currentAnchor_; }
+  // Null until the first showPreview.
+  OwnWindow* panel() const { return panel_.get(); }
+  // The content the panel shows now; null before the first showPreview.
+  PreviewPanelView* panelView() const;
+  bool isPanelVisible() const;
+  bool isFadingOut() const { return isFadingOut_; }
+  const std::vector<std::uint32_t>& stableWindowOrder() const { return stableWindowOrder_; }
+  const std::string& lastAppliedSignature() const { return lastAppliedSignature_; }
+  const std::optional<WindowInfo>& hoveredCardWindow() const { return hoveredCardWindow_; }
 
  private:
-  std::optional<Shown> shown_;
+  void createPanel();
+  void setContent(const platform::RunningApplicationPtr& app, const std::vector<WindowInfo>& windows);
+  platform::Size panelSizeFor(const std::vector<WindowInfo>& windows) const;
+  void setContentSize(platform::Size size);
+  void positionPanel();
+  std::optional<platform::Rect> dockIconFrame() const;
+  void subscribeToEvents(platform::Pid pid);
+  void handleWindowEvent(const vitrail::WindowEvent& event, platform::Pid expectedPID);
+  void applyRefresh(const std::vector<WindowInfo>& windows, const platform::RunningApplicationPtr& app);
+  void selectWindow(const WindowInfo& window, const platform::RunningApplicationPtr& app);
+  void handleCardHover(bool isHovering, const WindowInfo& window);
+  void fadePanel(double to, TimingCurve curve, std::function<void()> completion);
+
+  static runtime::Task<void> refreshTask(std::weak_ptr<PreviewPanelController> weak, platform::RunningApplicationPtr app,
+                                         RefreshKind kind);
+
+  Environment env_;
+  std::unique_ptr<OwnWindow> panel_;
+  platform::RunningApplicationPtr currentApp_;
+  std::optional<platform::Rect> currentAnchor_;
+  std::optional<WindowInfo> hoveredCardWindow_;
+  bool isFadingOut_ = false;
+  runtime::TaskHandle<void> refreshTask_;
+  runtime::Subscription eventsCancellable_;
+  std::string lastAppliedSignature_;
+  platform::Size lastAppliedPanelSize_{};
+  std::vector<std::uint32_t> stableWindowOrder_;
+  Animation fade_;
 };
 
 }  // namespace lumora::app

@@ -10,10 +10,13 @@ class QWidget;
 
 namespace lumora::app {
 
-enum class WindowLevel { normal, floating };
+// The levels the application puts its windows at: ordinary windows, floating tool windows, and
+// pop-up panels above everything but the system's own.
+enum class WindowLevel { normal, floating, popUpMenu };
 
 // How one of the application's own windows looks: titled windows have a title bar with a close
-// button; panels have neither and never take focus.
+// button; panels (untitled) have neither, never become the key window and are clear: only what
+// their content paints shows.
 struct OwnWindowStyle {
   QString title;
   bool titled = true;
@@ -39,6 +42,12 @@ class OwnWindow {
   virtual void orderOut() = 0;
   virtual bool isVisible() const = 0;
   virtual bool isKey() const = 0;
+  // The whole window's opacity, 0 (transparent, yet still in place) to 1; values beyond are clamped.
+  virtual void setAlphaValue(double alpha) = 0;
+  virtual double alphaValue() const = 0;
+  // Whether the window casts the system's drop shadow; on by default.
+  virtual void setHasShadow(bool hasShadow) = 0;
+  virtual bool hasShadow() const = 0;
   // Closes the window as its close button does: `onWillClose` runs first, then it goes from screen.
   virtual void close() = 0;
 

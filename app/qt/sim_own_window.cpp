@@ -1,11 +1,14 @@
 #include "app/qt/sim_own_window.h"
 
-#include <QAbstractButton>
 #include <cmath>
+#include <vector>
+
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include "platform/sim/sim_desktop.h"
@@ -62,7 +65,9 @@ class SimOwnWindowFactory::Window final : public OwnWindow {
   Window(SimOwnWindowFactory& factory, std::unique_ptr<QWidget> content, OwnWindowStyle style)
       : factory_(factory), content_(std::move(content)), style_(std::move(style)) {
     content_->setAttribute(Qt::WA_DontShowOnScreen);
-    id_ = app().addWindow(style_.title.toStdString(), [this](const platform::Event& e, platform::Point p) { input(e, p); });
+    id_ = app().addWindow(
+        style_.title.toStdString(), [this](const platform::Event& e, platform::Point p) { input(e, p); },
+        [this] { hoverOver(nullptr, {}); });
     factory_.windows_[id_] = this;
     setFrame({{0, 0}, {static_cast<double>(content_->width()), content_->height() + titleHeight()}});
   }
@@ -87,13 +92,13 @@ class SimOwnWindowFactory::Window final : public OwnWindow {
   }
   void setLevel(WindowLevel level) override {
     level_ = level;
-    app().setWindowLevel(id_, level == WindowLevel::floating ? platform::sim::kFloatingWindowLevel
-                                                             : platform::sim::kNormalWindowLevel);
+    app().setWindowLevel(id_, worldLevel(level));
   }
   WindowLevel level() const override { return level_; }
+  // A panel comes to the front without taking the keyboard.
   void makeKeyAndOrderFront() override {
     content_->show();
-    app().orderFront(id_, true);
+    app().orderFront(id_, style_.titled);
   }
   void orderFrontRegardless() override {
     content_->show();
@@ -105,6 +110,10 @@ class SimOwnWindowFactory::Window final : public OwnWindow {
   }
   bool isVisible() const override { return app().window(id_)->visible; }
   bool isKey() const override { return app().window(id_)->key; }
+  void setAlphaValue(double alpha) override { app().setWindowAlpha(id_, alpha); }
+  double alphaValue() const override { return app().window(id_)->alpha; }
+  void setHasShadow(bool hasShadow) override { app().setWindowHasShadow(id_, hasShadow); }
+  bool hasShadow() const override { return app().window(id_)->hasShadow; }
   void close() override {
     if (onWillClose) onWillClose();
     orderOut();
@@ -113,9 +122,14 @@ class SimOwnWindowFactory::Window final : public OwnWindow {
   QImage picture() const {
     const Rect f = frame();
     QImage image(static_cast<int>(f.size.width), static_cast<int>(f.size.height), QImage::Format_ARGB32_Premultiplied);
-    image.fill(style_.titled ? Qt::white : Qt::transparent);
+    if (!style_.titled) {
+      image.fill(Qt::transparent);
+      content_->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+      return image;
+    }
+    image.fill(Qt::white);
     QPainter p(&image);
-    if (style_.titled) p.drawImage(0, 0, titleBarImage(style_.title, image.width(), style_.closable));
+    p.drawImage(0, 0, titleBarImage(style_.title, image.width(), style_.closable));
     p.drawPixmap(0, static_cast<int>(titleHeight()), content_->grab());
     return image;
   }
@@ -125,9 +139,52 @@ class SimOwnWindowFactory::Window final : public OwnWindow {
   platform::sim::SimOwnApplication& app() const { return factory_.desktop_.ownApplicationSim(); }
   double titleHeight() const { return style_.titled ? kTitleBarHeight : 0; }
 
+  static int worldLevel(WindowLevel level) {
+    switch (level) {
+      case WindowLevel::normal: return platform::sim::kNormalWindowLevel;
+      case WindowLevel::floating: return platform::sim::kFloatingWindowLevel;
+      case WindowLevel::popUpMenu: return platform::sim::kPopUpMenuWindowLevel;
+    }
+    return platform::sim::kNormalWindowLevel;
+  }
+
+  // Moves the pointer onto `target` (null: off the window) as the toolkit's own dispatch would: the
+  // widgets it left are told innermost first, then those it entered outermost first; a widget that
+  // holds both the old and the new one hears nothing. `inContent` is in the content's coordinates.
+  void hoverOver(QWidget* target, QPointF inContent) {
+    if (hovered_ == target) return;
+    const QPointer<QWidget> previous = hovered_;
+    std::vector<QPointer<QWidget>> left;
+    for (QWidget* w = previous; w != nullptr && w != target && !w->isAncestorOf(target); w = w->parentWidget()) {
+      left.emplace_back(w);
+      if (w == content_.get()) break;
+    }
+    std::vector<QPointer<QWidget>> entered;
+    for (QWidget* w = target; w != nullptr && w != previous && !(previous && w->isAncestorOf(previous));
+         w = w->parentWidget()) {
+      entered.emplace_back(w);
+      if (w == content_.get()) break;
+    }
+    hovered_ = target;
+    for (const QPointer<QWidget>& w : left) {
+      if (!w) continue;
+      w->setAttribute(Qt::WA_UnderMouse, false);
+      QEvent leave(QEvent::Leave);
+      QCoreApplication::sendEvent(w, &leave);
+    }
+    for (auto it = entered.rbegin(); it != entered.rend(); ++it) {
+      if (!*it) continue;
+      (*it)->setAttribute(Qt::WA_UnderMouse, true);
+      const QPointF at = (*it)->mapFrom(content_.get(), inContent);
+      QEnterEvent enter(at, at, at);
+      QCoreApplication::sendEvent(*it, &enter);
+    }
+  }
+
   // Input the desktop routed to this window, replayed to the widget under the pointer.
   void input(const platform::Event& event, platform::Point inWindow) {
     if (inWindow.y < titleHeight()) {
+      hoverOver(nullptr, {});
       if (event.type == EventType::leftMouseDown && style_.closable && kCloseButton.contains(inWindow.x, inWindow.y)) {
         close();
       }
@@ -136,6 +193,7 @@ class SimOwnWindowFactory::Window final : public OwnWindow {
     const QPoint local(static_cast<int>(inWindow.x), static_cast<int>(inWindow.y - titleHeight()));
     QWidget* target = content_->childAt(local);
     if (target == nullptr) target = content_.get();
+    hoverOver(target, QPointF(local));
     const QPointF at = target->mapFrom(content_.get(), QPointF(local));
     const QPointF global(at);
     const auto modifiers = qtModifiers(event.modifierFlags);
@@ -179,6 +237,7 @@ class SimOwnWindowFactory::Window final : public OwnWindow {
   OwnWindowStyle style_;
   platform::sim::SimOwnApplication::WindowId id_ = 0;
   WindowLevel level_ = WindowLevel::normal;
+  QPointer<QWidget> hovered_;  // the widget the pointer is over; null while it is off the window
 };
 
 SimOwnWindowFactory::SimOwnWindowFactory(platform::sim::SimDesktop& desktop) : desktop_(desktop) {}
@@ -192,7 +251,7 @@ std::vector<SimOwnWindowFactory::Picture> SimOwnWindowFactory::pictures() const 
   std::vector<Picture> result;
   for (const auto& state : desktop_.ownApplicationSim().windows()) {
     const auto found = windows_.find(state.id);
-    if (found != windows_.end()) result.push_back({state.frame, found->second->picture()});
+    if (found != windows_.end()) result.push_back({state.frame, found->second->picture(), state.alpha, state.hasShadow});
   }
   return result;
 }

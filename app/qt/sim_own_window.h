@@ -15,9 +15,10 @@ class SimDesktop;
 namespace lumora::app {
 
 // The application's own windows on the simulated desktop. Each window's content is a QWidget that
-// never shows on a real screen: the desktop keeps the window in its world (frame, level, order),
-// input the desktop routes to it is replayed to the widget under the pointer, and the desktop
-// view paints it from `pictures()`.
+// never shows on a real screen: the desktop keeps the window in its world (frame, level, order,
+// alpha), input the desktop routes to it is replayed to the widget under the pointer (with the
+// enter and leave events the toolkit would send as the pointer moves between widgets and off the
+// window), and the desktop view paints it from `pictures()`.
 class SimOwnWindowFactory final : public OwnWindowFactory {
  public:
   explicit SimOwnWindowFactory(platform::sim::SimDesktop& desktop);
@@ -28,6 +29,8 @@ class SimOwnWindowFactory final : public OwnWindowFactory {
   struct Picture {
     platform::Rect frame;  // top-left global coordinates
     QImage image;
+    double alpha = 1.0;  // the window's opacity, to be applied when drawing it
+    bool hasShadow = true;
   };
   // Every visible window, front to back.
   std::vector<Picture> pictures() const;

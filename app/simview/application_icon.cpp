@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QLinearGradient>
 
-#include "app/simview/image_conversion.h"
+#include "app/qt/image_conversion.h"
 
 namespace lumora::app {
 namespace {

@@ -16,6 +16,8 @@ namespace lumora::app {
 struct OwnWindowPicture {
   platform::Rect frameTopLeft;
   QImage image;  // drawn stretched to the frame
+  double alpha = 1.0;  // the whole window's opacity, its shadow's included
+  bool hasShadow = false;  // the system's drop shadow under the window's opaque parts
 };
 
 struct StatusItemPicture {

@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 
+#include "app/qt/drop_shadow.h"
 #include "app/simview/desktop_fit.h"
 #include "app/simview/dock_painter.h"
 #include "app/simview/menu_bar_painter.h"
@@ -19,6 +20,9 @@ using platform::sim::WindowState;
 
 // The window server's layer of the Dock: windows of higher layers (banners) float over it.
 constexpr std::int32_t kDockLayer = 20;
+
+// The system's shadow under the application's own windows: soft, and deeper below than above.
+const ShadowStyle kOwnWindowShadow{QColor(0, 0, 0, 90), 16, {0, 6}};
 
 QRectF toQt(const platform::Rect& r) { return {r.minX(), r.minY(), r.size.width, r.size.height}; }
 
@@ -129,7 +133,15 @@ void DesktopRenderer::paintOwnWindows(QPainter& painter) {
   if (!ownWindows_) return;
   const auto windows = ownWindows_();
   for (const OwnWindowPicture& window : windows | std::views::reverse) {
-    if (!window.image.isNull()) painter.drawImage(toQt(window.frameTopLeft), window.image);
+    if (window.image.isNull() || window.alpha <= 0) continue;
+    painter.save();
+    painter.setOpacity(window.alpha);
+    const QRectF frame = toQt(window.frameTopLeft);
+    if (window.hasShadow) {
+      paintShadow(painter, window.image.scaled(frame.size().toSize()), frame.topLeft(), kOwnWindowShadow);
+    }
+    painter.drawImage(frame, window.image);
+    painter.restore();
   }
 }
 

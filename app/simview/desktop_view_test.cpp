@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
-#include "app/simview/image_conversion.h"
+#include "app/qt/image_conversion.h"
 #include "app/simview/input_mapping.h"
 #include "app/simview/menu_bar_painter.h"
 #include "platform/sim/peripherals/sim_events.h"
@@ -219,6 +219,30 @@ TEST(DesktopViewPaintingTest, OwnWindowsAndTheStatusItemAreDrawnOverTheDesktop) 
   const int plain = qGray(s.shown(besideSymbol).rgb());
   highlighted = true;
   EXPECT_LT(qGray(s.shown(besideSymbol).rgb()), plain - 10) << "a highlighted item sits on a selection";
+}
+
+// A fading panel lets the desktop show through in proportion; its shadow darkens what lies under
+// its lower edge, and a window without a shadow leaves it alone.
+TEST(DesktopViewPaintingTest, OwnWindowsAreDrawnAtTheirAlphaOverTheirShadow) {
+  Scene s;
+  const Rect frame{{500, 260}, {120, 80}};
+  const Point middle{560, 300};
+  const Point belowEdge{560, 344};
+  const QColor panel(250, 250, 250);
+  const QColor desktopMiddle = s.shown(middle);
+  const QColor desktopBelow = s.shown(belowEdge);
+  OwnWindowPicture picture{frame, solid({120, 80}, panel), 0.5, false};
+  s.view.setOwnWindowsProvider([&] { return std::vector<OwnWindowPicture>{picture}; });
+
+  const QColor halfway = s.shown(middle);
+  EXPECT_NEAR(halfway.red(), (panel.red() + desktopMiddle.red()) / 2, 3);
+  EXPECT_NEAR(halfway.blue(), (panel.blue() + desktopMiddle.blue()) / 2, 3);
+  EXPECT_TRUE(sameColour(s.shown(belowEdge), desktopBelow));
+
+  picture.alpha = 1.0;
+  picture.hasShadow = true;
+  EXPECT_TRUE(sameColour(s.shown(middle), panel));
+  EXPECT_LT(s.shown(belowEdge).lightness(), desktopBelow.lightness() - 5);
 }
 
 TEST(DesktopViewPaintingTest, PointerIsDrawnWhereTheDesktopHasIt) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/simview/image_conversion.h"
+#include "app/qt/image_conversion.h"
 #include "platform/sim/window_picture.h"
 
 namespace lumora::app {

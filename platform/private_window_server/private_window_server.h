@@ -28,6 +28,9 @@ class PrivateWindowServer {
   virtual ~PrivateWindowServer() = default;
 
   virtual ConnectionID mainConnectionID() = 0;
+  // Whether the private window-server framework opened and exports `symbol`. Looking a symbol up
+  // calls nothing, so a caller learns once, up front, which optional calls it has.
+  virtual bool hasSkyLightSymbol(const std::string& symbol) = 0;
   // One dictionary per display: "Current Space" ({"id64"}) and "Spaces" ([{"id64"}...]).
   virtual std::optional<Array> copyManagedDisplaySpaces(ConnectionID conn) = 0;
   // Window numbers on the given Spaces, front to back.

@@ -117,7 +117,10 @@ SimDesktop::SimDesktop(SimDesktopOptions options) : impl_(std::make_unique<Impl>
     if (auto world = weak.lock()) dockSeesInput(*world, event, toOwnWindow);
     if (toOwnWindow) {
       app->deliver(event);
-    } else if (event.type == EventType::leftMouseDown || event.type == EventType::rightMouseDown) {
+      return;
+    }
+    app->pointerElsewhere();
+    if (event.type == EventType::leftMouseDown || event.type == EventType::rightMouseDown) {
       app->closeMenu();  // a click anywhere else closes the application's open menu
     }
   });
@@ -528,6 +531,10 @@ void SimDesktop::setPrivateCallMissing(PrivateCall call, bool missing) {
       tx.state().missingPrivateCalls.erase(call);
     }
   });
+}
+
+void SimDesktop::setSkyLightFrameworkMissing(bool missing) {
+  impl_->world->edit([&](Transaction& tx) { tx.state().skyLightFrameworkMissing = missing; });
 }
 
 void SimDesktop::setObserverCreationFails(std::optional<Pid> pid, bool fails) {

@@ -437,6 +437,9 @@ class SimDesktop final : public Platform {
   // The window is destroyed (as `closeWindow`) when `reads` more attribute reads reached it.
   void destroyWindowAfterReads(WindowNumber window, int reads);
   void setPrivateCallMissing(PrivateCall call, bool missing);
+  // The private window-server framework does not open: looking up any of its symbols fails. The
+  // calls themselves still answer, for callers that reach them without a lookup.
+  void setSkyLightFrameworkMissing(bool missing);
   // Observer creation fails for the process (none: for every process).
   void setObserverCreationFails(std::optional<Pid> pid, bool fails);
   // Capture faults by window, by process, or for all (a window's own fault wins, then its

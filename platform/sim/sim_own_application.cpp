@@ -11,6 +11,7 @@ struct SimOwnApplication::State {
   struct Window {
     OwnWindowState state;
     InputHandler input;
+    PointerExitHandler pointerExited;
     std::uint64_t order = 0;  // larger: nearer the front within its level
   };
 
@@ -23,8 +24,18 @@ struct SimOwnApplication::State {
   std::optional<Menu> openMenu;
   MenuPresenter menuPresenter;
   std::vector<Window> windows;
+  std::optional<WindowId> pointerWindow;  // the window the last event under the pointer went to
+  Appearance appearance = Appearance::light;
   WindowId nextId = 1;
   std::uint64_t nextOrder = 1;
+
+  // Forgets the window under the pointer if it is `id`; answers whom to tell. Called under the lock.
+  PointerExitHandler leavePointerWindow(WindowId id) {
+    if (pointerWindow != id) return nullptr;
+    pointerWindow.reset();
+    const Window* w = find(id);
+    return w != nullptr ? w->pointerExited : nullptr;
+  }
 
   // Closes the open menu; answers the presenter to tell, if a menu was open. Called under the lock.
   MenuPresenter dismissMenu() {
@@ -150,6 +161,16 @@ void SimOwnApplication::removeStatusItem(const std::shared_ptr<StatusItem>& item
   if (dismissed) dismissed(nullptr);
 }
 
+Appearance SimOwnApplication::effectiveAppearance() {
+  std::lock_guard lock(state_->mutex);
+  return state_->appearance;
+}
+
+void SimOwnApplication::setEffectiveAppearance(Appearance appearance) {
+  std::lock_guard lock(state_->mutex);
+  state_->appearance = appearance;
+}
+
 Rect SimOwnApplication::statusItemFrame() const {
   const Rect display = world_->read([](const WorldState& s) { return s.primary().spec.frame; });
   return {{display.maxX() - kStatusItemRightInset - kMenuBarHeight, display.minY()}, {kMenuBarHeight, kMenuBarHeight}};
@@ -232,19 +253,23 @@ void SimOwnApplication::setMenuPresenter(MenuPresenter presenter) {
   state_->menuPresenter = std::move(presenter);
 }
 
-SimOwnApplication::WindowId SimOwnApplication::addWindow(std::string title, InputHandler input) {
+SimOwnApplication::WindowId SimOwnApplication::addWindow(std::string title, InputHandler input,
+                                                        PointerExitHandler pointerExited) {
   std::lock_guard lock(state_->mutex);
   State::Window w;
   w.state.id = state_->nextId++;
   w.state.title = std::move(title);
   w.input = std::move(input);
+  w.pointerExited = std::move(pointerExited);
   w.order = state_->nextOrder++;
   state_->windows.push_back(std::move(w));
   return state_->windows.back().state.id;
 }
 
+// The window's owner is letting it go: it is not told of the pointer any more.
 void SimOwnApplication::removeWindow(WindowId id) {
   std::lock_guard lock(state_->mutex);
+  state_->leavePointerWindow(id);
   std::erase_if(state_->windows, [id](const State::Window& w) { return w.state.id == id; });
 }
 
@@ -264,10 +289,27 @@ void SimOwnApplication::setWindowLevel(WindowId id, int level) {
 }
 
 void SimOwnApplication::setWindowVisible(WindowId id, bool visible) {
+  PointerExitHandler exited;
+  {
+    std::lock_guard lock(state_->mutex);
+    auto& w = state_->require(id);
+    w.state.visible = visible;
+    if (!visible) {
+      w.state.key = false;
+      exited = state_->leavePointerWindow(id);
+    }
+  }
+  if (exited) exited();
+}
+
+void SimOwnApplication::setWindowAlpha(WindowId id, double alpha) {
   std::lock_guard lock(state_->mutex);
-  auto& w = state_->require(id);
-  w.state.visible = visible;
-  if (!visible) w.state.key = false;
+  state_->require(id).state.alpha = std::clamp(alpha, 0.0, 1.0);
+}
+
+void SimOwnApplication::setWindowHasShadow(WindowId id, bool hasShadow) {
+  std::lock_guard lock(state_->mutex);
+  state_->require(id).state.hasShadow = hasShadow;
 }
 
 void SimOwnApplication::orderFront(WindowId id, bool makeKey) {
@@ -306,21 +348,38 @@ void SimOwnApplication::deliver(const Event& event) {
   const double height = world_->read([](const WorldState& s) { return s.primary().spec.frame.size.height; });
   const Point topLeft = flipped(event.locationInWindow, height);
   if (hasStatusItem() && statusItemFrame().contains(topLeft)) {
+    setPointerWindow(std::nullopt);
     if (event.type == EventType::leftMouseDown) clickStatusItem();
     return;
   }
+  std::optional<WindowId> target;
   InputHandler handler;
   Point inWindow;
   {
     std::lock_guard lock(state_->mutex);
     for (const auto* w : state_->visibleFrontToBack()) {
       if (!w->state.frame.contains(topLeft)) continue;
+      target = w->state.id;
       handler = w->input;
       inWindow = {topLeft.x - w->state.frame.minX(), topLeft.y - w->state.frame.minY()};
       break;
     }
   }
+  setPointerWindow(target);
   if (handler) handler(event, inWindow);
+}
+
+void SimOwnApplication::pointerElsewhere() { setPointerWindow(std::nullopt); }
+
+void SimOwnApplication::setPointerWindow(std::optional<WindowId> window) {
+  PointerExitHandler exited;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->pointerWindow == window) return;
+    if (state_->pointerWindow) exited = state_->leavePointerWindow(*state_->pointerWindow);
+    state_->pointerWindow = window;
+  }
+  if (exited) exited();
 }
 
 }  // namespace lumora::platform::sim

@@ -19,6 +19,7 @@ class World;
 inline constexpr int kNormalWindowLevel = 0;
 inline constexpr int kFloatingWindowLevel = 3;
 inline constexpr int kStatusWindowLevel = 25;
+inline constexpr int kPopUpMenuWindowLevel = 101;
 
 // The status item's place: in the primary display's menu bar, square, `kStatusItemRightInset`
 // from the display's right edge (the clock and the system's items sit to its right).
@@ -32,6 +33,8 @@ struct OwnWindowState {
   int level = kNormalWindowLevel;
   bool visible = false;
   bool key = false;
+  double alpha = 1.0;  // 0 transparent … 1 opaque; the window takes input whatever its alpha
+  bool hasShadow = true;
 };
 
 // What the status item shows, and the menu it has open.
@@ -43,15 +46,19 @@ struct StatusItemState {
 };
 
 // This application on the simulated desktop: its policy and activation, its status item, and its
-// own windows (panels, the onboarding and settings windows). The windows are kept in the world's
-// terms — a frame, a level, front-to-back order — so that input over them goes to the
-// application (its local monitors, then the window's input handler) and never to the Dock or the
-// global monitors. Thread-safe; handlers and actions run on the main executor without a lock held.
+// own windows (panels, the onboarding and settings windows) and the desktop's appearance. The
+// windows are kept in the world's terms — a frame, a level, front-to-back order, alpha — so that
+// input over them goes to the application (its local monitors, then the window's input handler)
+// and never to the Dock or the global monitors. Thread-safe; handlers and actions run on the main
+// executor without a lock held.
 class SimOwnApplication final : public OwnApplication {
  public:
   using WindowId = std::uint64_t;
   // Receives an event over the window, its location in the window's own top-left coordinates.
   using InputHandler = std::function<void(const Event& event, Point inWindow)>;
+  // Told when the pointer, last over the window, is no longer: it moved elsewhere (another window,
+  // the status item, the rest of the desktop) or the window went from screen.
+  using PointerExitHandler = std::function<void()>;
 
   explicit SimOwnApplication(std::shared_ptr<World> world);
   ~SimOwnApplication() override;
@@ -59,12 +66,19 @@ class SimOwnApplication final : public OwnApplication {
   SimOwnApplication& operator=(const SimOwnApplication&) = delete;
 
   // --- OwnApplication ---
+  // The application runs as a process of its own, outside the simulated workspace's list.
+  static constexpr Pid kProcessIdentifier = 300;
+  Pid processIdentifier() override { return kProcessIdentifier; }
   void setActivationPolicy(ActivationPolicy policy) override;
   ActivationPolicy activationPolicy() override;
   bool isActive() override;
   void activateIgnoringOtherApps() override;
   std::shared_ptr<StatusItem> addStatusItem() override;
   void removeStatusItem(const std::shared_ptr<StatusItem>& item) override;
+  Appearance effectiveAppearance() override;
+
+  // Light until set: the user switching the desktop's appearance.
+  void setEffectiveAppearance(Appearance appearance);
 
   // --- The status item ---
   std::optional<StatusItemState> statusItem() const;
@@ -82,12 +96,14 @@ class SimOwnApplication final : public OwnApplication {
   void setMenuPresenter(MenuPresenter presenter);
 
   // --- Own windows ---
-  WindowId addWindow(std::string title, InputHandler input);
+  WindowId addWindow(std::string title, InputHandler input, PointerExitHandler pointerExited = nullptr);
   void removeWindow(WindowId id);
   void setWindowTitle(WindowId id, std::string title);
   void setWindowFrame(WindowId id, const Rect& topLeft);
   void setWindowLevel(WindowId id, int level);
   void setWindowVisible(WindowId id, bool visible);
+  void setWindowAlpha(WindowId id, double alpha);
+  void setWindowHasShadow(WindowId id, bool hasShadow);
   // Brings the window to the front of its level; `makeKey` also makes it the key window.
   void orderFront(WindowId id, bool makeKey);
   // Visible windows, front to back (higher levels first).
@@ -99,11 +115,15 @@ class SimOwnApplication final : public OwnApplication {
   std::vector<Rect> inputFramesBottomLeft() const;
   // An event that went to the application (bottom-left global location).
   void deliver(const Event& event);
+  // An event that went elsewhere: the pointer is over none of the application's windows.
+  void pointerElsewhere();
 
  private:
   // Input arrives for every pointer event: these answer without copying the open menu.
   Rect statusItemFrame() const;
   bool hasStatusItem() const;
+  // Makes `window` (none: no window) the one under the pointer; tells the one it replaces.
+  void setPointerWindow(std::optional<WindowId> window);
 
   struct State;
   class Item;

@@ -22,11 +22,17 @@ class SimOwnApplicationTest : public SimDesktopTest {
   const double height = 900;
   std::vector<std::string> seen;
 
-  SimOwnApplication::WindowId showWindow(const std::string& title, Rect frame, int level = kNormalWindowLevel) {
-    const auto id = app.addWindow(title, [this, title](const Event& e, Point p) {
-      seen.push_back(title + " " + std::to_string(static_cast<int>(e.type)) + " (" + formatNumber(p.x) + ", " +
-                     formatNumber(p.y) + ")");
-    });
+  SimOwnApplication::WindowId showWindow(const std::string& title, Rect frame, int level = kNormalWindowLevel,
+                                         bool reportsExits = false) {
+    SimOwnApplication::PointerExitHandler exited;
+    if (reportsExits) exited = [this, title] { seen.push_back(title + " exited"); };
+    const auto id = app.addWindow(
+        title,
+        [this, title](const Event& e, Point p) {
+          seen.push_back(title + " " + std::to_string(static_cast<int>(e.type)) + " (" + formatNumber(p.x) + ", " +
+                         formatNumber(p.y) + ")");
+        },
+        exited);
     app.setWindowFrame(id, frame);
     app.setWindowLevel(id, level);
     app.orderFront(id, false);
@@ -78,6 +84,49 @@ TEST_F(SimOwnApplicationTest, HiddenWindowsTakeNoInputAndAClickOnOneNeverReaches
   app.setWindowVisible(id, false);
   clickAt({item.midX(), item.midY()});
   EXPECT_EQ(desktop.frontmostPid(), notes);
+}
+
+// A window hears once that the pointer left it: for another window, the status item or the rest
+// of the desktop, or because the window went from screen while the pointer was over it.
+TEST_F(SimOwnApplicationTest, AWindowIsToldOnceWhenThePointerLeavesItWhereverItGoes) {
+  const auto panel = showWindow("panel", {{200, 150}, {100, 100}}, kPopUpMenuWindowLevel, true);
+  showWindow("tool", {{400, 150}, {100, 100}}, kNormalWindowLevel, true);
+  app.addStatusItem();
+  const Rect item = app.statusItem()->frame;
+  const auto moveTo = [&](Point topLeft) {
+    events.movePointerTopLeft(topLeft, height);
+    runtime.runUntilIdle();
+  };
+
+  moveTo({250, 200});
+  moveTo({260, 210});
+  moveTo({450, 200});  // over the other window
+  moveTo({1000, 600});  // over the desktop
+  moveTo({1010, 610});
+  moveTo({250, 200});
+  moveTo({item.midX(), item.midY()});
+  moveTo({250, 200});
+  app.setWindowVisible(panel, false);
+  app.setWindowVisible(panel, false);
+  EXPECT_THAT(seen, ElementsAre("panel 5 (50, 50)", "panel 5 (60, 60)", "panel exited", "tool 5 (50, 50)",
+                                "tool exited", "panel 5 (50, 50)", "panel exited", "panel 5 (50, 50)",
+                                "panel exited"));
+}
+
+TEST_F(SimOwnApplicationTest, WindowsKeepTheirAlphaAndShadowAndTheDesktopItsAppearance) {
+  const auto id = showWindow("panel", {{200, 150}, {100, 100}});
+  EXPECT_EQ(app.window(id)->alpha, 1.0);
+  EXPECT_TRUE(app.window(id)->hasShadow);
+  app.setWindowAlpha(id, 0.4);
+  app.setWindowHasShadow(id, false);
+  EXPECT_EQ(app.windows().front().alpha, 0.4);
+  EXPECT_FALSE(app.windows().front().hasShadow);
+  app.setWindowAlpha(id, 1.5);
+  EXPECT_EQ(app.window(id)->alpha, 1.0) << "clamped";
+
+  EXPECT_EQ(app.effectiveAppearance(), Appearance::light);
+  app.setEffectiveAppearance(Appearance::dark);
+  EXPECT_EQ(app.effectiveAppearance(), Appearance::dark);
 }
 
 TEST_F(SimOwnApplicationTest, TheStatusItemTakesClicksAndItsMenuRunsTheChosenItem) {

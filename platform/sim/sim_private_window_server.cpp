@@ -1,6 +1,7 @@
 #include "platform/sim/sim_private_window_server.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/sim/world.h"
 
@@ -19,6 +20,21 @@ std::optional<Pid> pidOf(const WorldState& s, const ProcessSerialNumber& psn) {
   return pid;
 }
 
+// The calls the private framework exports, by symbol; the others are linked directly.
+std::optional<PrivateCall> frameworkCall(const std::string& symbol) {
+  static const std::map<std::string, PrivateCall, std::less<>> kSymbols{
+      {"_SLPSSetFrontProcessWithOptions", PrivateCall::setFrontProcessWithOptions},
+      {"SLPSPostEventRecordTo", PrivateCall::postEventRecordTo},
+      {"SLSSpaceCreate", PrivateCall::spaceCreate},
+      {"SLSSpaceSetAbsoluteLevel", PrivateCall::spaceSetAbsoluteLevel},
+      {"SLSShowSpaces", PrivateCall::showSpaces},
+      {"SLSSpaceAddWindowsAndRemoveFromSpaces", PrivateCall::spaceAddWindowsAndRemoveFromSpaces},
+      {"_AXUIElementCreateWithRemoteToken", PrivateCall::axCreateWithRemoteToken},
+  };
+  const auto found = kSymbols.find(symbol);
+  return found == kSymbols.end() ? std::nullopt : std::optional(found->second);
+}
+
 OverlaySpace* overlaySpace(WorldState& s, SpaceID id) {
   auto it = std::find_if(s.overlaySpaces.begin(), s.overlaySpaces.end(), [&](const auto& o) { return o.id == id; });
   return it == s.overlaySpaces.end() ? nullptr : &*it;
@@ -35,6 +51,13 @@ std::optional<T> SimPrivateWindowServer::call(PrivateCall which, F&& f) {
 }
 
 ConnectionID SimPrivateWindowServer::mainConnectionID() { return kConnection; }
+
+bool SimPrivateWindowServer::hasSkyLightSymbol(const std::string& symbol) {
+  const std::optional<PrivateCall> which = frameworkCall(symbol);
+  return which && world_->read([&](const WorldState& s) {
+    return !s.skyLightFrameworkMissing && !s.missingPrivateCalls.contains(*which);
+  });
+}
 
 std::optional<Array> SimPrivateWindowServer::copyManagedDisplaySpaces(ConnectionID) {
   return call<Array>(PrivateCall::copyManagedDisplaySpaces, [](Transaction&, const WorldState& s) {

@@ -10,7 +10,9 @@ namespace lumora::platform::sim {
 class World;
 
 // The private window-server calls over the simulated world. Each can be made missing
-// (`SimDesktop::setPrivateCallMissing`), and then answers nothing. Process serial numbers are
+// (`SimDesktop::setPrivateCallMissing`), and then answers nothing; the framework's symbols of
+// the calls that are missing, or all of them while the framework does not open
+// (`SimDesktop::setSkyLightFrameworkMissing`), are not found either. Process serial numbers are
 // {0, pid}; a process that does not run has none. The front-process call activates the process
 // and brings the window forward as its main window; the event-record pair (first, then second
 // post for one window) makes the window key. Every such call is recorded for tests.
@@ -19,6 +21,7 @@ class SimPrivateWindowServer final : public PrivateWindowServer {
   explicit SimPrivateWindowServer(std::shared_ptr<World> world) : world_(std::move(world)) {}
 
   ConnectionID mainConnectionID() override;
+  bool hasSkyLightSymbol(const std::string& symbol) override;
   std::optional<Array> copyManagedDisplaySpaces(ConnectionID conn) override;
   std::optional<std::vector<WindowNumber>> copyWindowsWithOptionsAndTags(ConnectionID conn, std::uint32_t owner,
                                                                          const std::vector<SpaceID>& spaces,

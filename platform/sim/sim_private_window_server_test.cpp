@@ -124,6 +124,30 @@ TEST_F(PrivateWindowServerTest, EveryCallCanBeMissing) {
   }
 }
 
+TEST_F(PrivateWindowServerTest, FrameworkSymbolsAreFoundUnlessTheirCallIsMissingOrTheFrameworkDoesNotOpen) {
+  constexpr const char* kFrontProcess = "_SLPSSetFrontProcessWithOptions";
+  constexpr const char* kRemoteToken = "_AXUIElementCreateWithRemoteToken";
+  EXPECT_TRUE(server.hasSkyLightSymbol(kFrontProcess));
+  EXPECT_TRUE(server.hasSkyLightSymbol(kRemoteToken));
+  EXPECT_TRUE(server.hasSkyLightSymbol("SLSSpaceCreate"));
+  // Linked directly, not exported by the framework; and a name nothing exports.
+  EXPECT_FALSE(server.hasSkyLightSymbol("CGSCopyManagedDisplaySpaces"));
+  EXPECT_FALSE(server.hasSkyLightSymbol("SLPSSetFrontProcessWithOptions"));
+
+  desktop.setPrivateCallMissing(PrivateCall::axCreateWithRemoteToken, true);
+  EXPECT_TRUE(server.hasSkyLightSymbol(kFrontProcess));
+  EXPECT_FALSE(server.hasSkyLightSymbol(kRemoteToken));
+  desktop.setPrivateCallMissing(PrivateCall::axCreateWithRemoteToken, false);
+
+  desktop.setSkyLightFrameworkMissing(true);
+  EXPECT_FALSE(server.hasSkyLightSymbol(kFrontProcess));
+  EXPECT_FALSE(server.hasSkyLightSymbol(kRemoteToken));
+  // Only the lookup fails: a caller that links the call still reaches it.
+  EXPECT_EQ(server.setFrontProcessWithOptions(*server.getProcessForPID(app), first, kFrontProcessWithWindowOptions), 0);
+  desktop.setSkyLightFrameworkMissing(false);
+  EXPECT_TRUE(server.hasSkyLightSymbol(kFrontProcess));
+}
+
 TEST_F(PrivateWindowServerTest, HardwareCaptureLeavesOutWindowsThatCannotBeCaptured) {
   desktop.setWindowCaptureFault(first, CaptureFault::fail);
   const Array images = *server.hwCaptureWindowList(conn, {first, second}, 2, 2560);

@@ -73,12 +73,19 @@ Image renderWindow(WindowNumber number, Size size, const std::string& title, boo
   Canvas canvas(width, height);
   const Rgb bar = colourFrom(number);
   const Rgb body = colourFrom(number + 0x51ED);
-  const int barHeight = std::min(kTitleBarHeight, height);
-  canvas.fill(0, 0, width, barHeight, bar);
   if (blurry) {
-    canvas.fill(0, barHeight, width, height, scaled(body, 0.9));
+    // A smooth fade from the bar's colour to the body's: no edge a sharpness test could find.
+    const Rgb bottom = scaled(body, 0.9);
+    for (int y = 0; y < height; ++y) {
+      const double t = height > 1 ? static_cast<double>(y) / (height - 1) : 0;
+      Rgb row{};
+      for (std::size_t i = 0; i < 3; ++i) row[i] = static_cast<std::uint8_t>(std::lround(bar[i] + (bottom[i] - bar[i]) * t));
+      canvas.fill(0, y, width, y + 1, row);
+    }
     return std::move(canvas).image();
   }
+  const int barHeight = std::min(kTitleBarHeight, height);
+  canvas.fill(0, 0, width, barHeight, bar);
   // The title's band: as long as the title would be, centred, never wider than the bar.
   const int bandWidth = std::min(width - 16, 7 * static_cast<int>(title.size()));
   const int bandX = (width - bandWidth) / 2;

@@ -13,7 +13,8 @@ namespace lumora::platform::sim {
 
 // A window at its size (one pixel per point): a title bar in a colour derived from the window
 // number with a darker band standing for the title, over a striped body. A blurry picture keeps
-// the colours and loses every detail (flat title bar, flat body). Null for an empty size.
+// the colours and loses every detail (a smooth fade from the bar's colour to the body's). Null for
+// an empty size.
 Image renderWindow(WindowNumber number, Size size, const std::string& title, bool blurry);
 
 // A 64 × 64 application icon coloured from `seed`.

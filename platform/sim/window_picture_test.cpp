@@ -1,5 +1,7 @@
 #include "platform/sim/window_picture.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -32,7 +34,19 @@ TEST(WindowPictureTest, BlurryPictureLosesTheDetail) {
   const Image sharp = renderWindow(1001, {320, 200}, "Report", false);
   const Image blurry = renderWindow(1001, {320, 200}, "Report", true);
   EXPECT_GE(distinctColours(sharp), 4u);
-  EXPECT_LE(distinctColours(blurry), 2u);
+  // No edge anywhere: neighbouring rows differ by a level or two, each row is one colour.
+  int largestStep = 0;
+  for (int y = 1; y < blurry->height; ++y) {
+    for (int x = 0; x < blurry->width; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const auto at = [&](int row, int column) {
+          return blurry->rgba[static_cast<std::size_t>((row * blurry->width + column) * 4 + c)];
+        };
+        largestStep = std::max({largestStep, std::abs(at(y, x) - at(y - 1, x)), std::abs(at(y, x) - at(y, 0))});
+      }
+    }
+  }
+  EXPECT_LE(largestStep, 2);
 }
 
 TEST(WindowPictureTest, EmptySizeHasNoPicture) { EXPECT_EQ(renderWindow(1001, {0, 100}, "", false), nullptr); }

@@ -108,6 +108,7 @@ struct WorldState {
 
   std::map<ElementKey, float> messagingTimeouts;
   std::set<PrivateCall> missingPrivateCalls;
+  bool skyLightFrameworkMissing = false;
   bool observerCreationFailsForAll = false;
   CaptureFault globalCaptureFault = CaptureFault::none;
   ShareableContentFault shareableContentFault = ShareableContentFault::none;

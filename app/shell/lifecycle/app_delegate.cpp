@@ -1,21 +1,39 @@
 #include "app/shell/lifecycle/app_delegate.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include <QWidget>
 
 #include "app/diagnostics/diagnostic_output.h"
+#include "app/activation/window_activation.h"
+#include "app/preview/thumbnails/thumbnail_generator.h"
 #include "app/shell/lifecycle/maker_site.h"
 #include "app/shell/lifecycle/status_menu.h"
 #include "app/shell/onboarding/onboarding_view.h"
+#include "app/shell/settings/app_settings.h"
 #include "engine/facade/vitrail.h"
 #include "engine/permissions/system_permissions.h"
 #include "platform/notified_application.h"
 #include "platform/platform.h"
 #include "runtime/runtime.h"
+#include "runtime/sleep.h"
 
 namespace lumora::app {
 namespace {
 
 const char* flagText(bool flag) { return flag ? "true" : "false"; }
+
+constexpr std::uint32_t kActivateIgnoringOtherApps = 2;
+
+// The platform's distant past (the first instant of year 1) lies this far before the Unix epoch;
+// it is out of reach of the clock's time points, so it is counted in seconds.
+constexpr double kDistantPastBeforeEpoch = 62135596800.0;
+
+double secondsSince(const std::optional<runtime::WallTime>& then, runtime::WallTime now) {
+  if (then) return std::chrono::duration<double>(now - *then).count();
+  return std::chrono::duration<double>(now.time_since_epoch()).count() + kDistantPastBeforeEpoch;
+}
 
 // Drops objects on a later turn of the main loop, so that one whose own callback ended it is not
 // destroyed while that callback still runs.
@@ -109,7 +127,7 @@ void AppDelegate::bootstrapApp() {
 }
 
 void AppDelegate::setupDockMonitor() {
-  previewController_ = std::make_unique<PreviewPanelController>();
+  previewController_ = PreviewPanelController::create(previewEnvironment());
   dockMonitor_ = std::make_shared<DockMonitor>();
   const std::weak_ptr<AppDelegate> weak = weak_from_this();
   dockMonitor_->onAppHovered = [weak](std::optional<std::string>, platform::RunningApplicationPtr app) {
@@ -141,6 +159,22 @@ void AppDelegate::setupDockMonitor() {
   };
   dockMonitor_->locateDock();
   dockMonitor_->startEventMonitors();
+}
+
+// The panel's images come from the shared thumbnail generator, its windows from the window list
+// and a card click goes to the window activation.
+PreviewPanelController::Environment AppDelegate::previewEnvironment() {
+  ThumbnailSource thumbnails{
+      [](WindowInfo window) { return ThumbnailGenerator::shared().loadThumbnail(std::move(window)); },
+      [](platform::Image image, std::uint32_t windowID) {
+        return ThumbnailGenerator::shared().filterDistorted(std::move(image), windowID);
+      }};
+  return {env_.windows,
+          env_.engine,
+          AppSettings::shared(),
+          std::move(thumbnails),
+          [](platform::RunningApplicationPtr app) { return loadWindows(std::move(app)); },
+          [](const WindowInfo& window, platform::RunningApplicationPtr app) { activateWindow(window, std::move(app)); }};
 }
 
 void AppDelegate::startWorkspaceActivationObserver() {
@@ -214,10 +248,116 @@ void AppDelegate::handleHoverEnded() {
   if (previewController_) previewController_->hidePanel();
 }
 
-// A click on a Dock icon ends the hover: the panel goes before the Dock acts on the click.
-void AppDelegate::handleDockIconClick(const std::optional<DockMonitor::DockClickContext>&) {
+// --- Dock clicks ---
+
+// Every click ends the hover: the panel goes before the Dock acts on the click.
+void AppDelegate::handleDockIconClick(const std::optional<DockMonitor::DockClickContext>& context) {
   cancelHoverTask();
   if (previewController_) previewController_->hidePanel();
+  if (!context || !context->app) return;
+  const std::string name = context->app->localizedName().value_or("?");
+  const AppSettings& settings = AppSettings::shared();
+  if (!settings.clickToHideEnabled()) {
+    writeDiagnostic("[DockClick] handler: clickToHide OFF, no action. app=" + name);
+    return;
+  }
+  // The Dock answers a right-button press with the icon's menu; hiding the application under
+  // that menu would take it away from the user.
+  if (context->secondaryButton) {
+    writeDiagnostic("[DockClick] handler: secondary click, no action. app=" + name);
+    return;
+  }
+  if ((context->modifiers & platform::modifier::kOption) != 0 && settings.optionClickHideOthers()) {
+    hideOthers(context->app);
+    return;
+  }
+  runtime::spawn(runtime::current().main(), clickToHideTask(weak_from_this(), *context));
+}
+
+runtime::Task<void> AppDelegate::clickToHideTask(std::weak_ptr<AppDelegate> weak, DockMonitor::DockClickContext context) {
+  if (!co_await runtime::sleepFor(kClickDecisionDelay)) co_return;
+  if (runtime::isCancelled()) co_return;
+  if (auto self = weak.lock()) self->decideClickToHide(context);
+}
+
+void AppDelegate::decideClickToHide(const DockMonitor::DockClickContext& context) {
+  const platform::RunningApplicationPtr& app = context.app;
+  const std::string name = app->localizedName().value_or("?");
+  const platform::Pid pid = app->processIdentifier();
+  const double since = secondsSince(lastActivationTime_, runtime::current().clock().wallNow());
+  const bool recentlyActivated =
+      since < std::chrono::duration<double>(kClickToHideActivationWindow).count() && lastActivatedPID_ == pid;
+  char sinceText[64];
+  std::snprintf(sinceText, sizeof sinceText, "%.0f", since * 1000);
+  writeDiagnostic("[DockClick] handler: app=" + name + " pid=" + std::to_string(pid) +
+                  " ctx.wasActive=" + flagText(context.wasActive) + " ctx.wasHidden=" + flagText(context.wasHidden) +
+                  " recentlyActivated=" + flagText(recentlyActivated) + " sinceActivation=" + sinceText +
+                  "ms lastActivatedPID=" + std::to_string(lastActivatedPID_));
+  if (recentlyActivated) {
+    writeDiagnostic("[DockClick] handler: SKIP " + name + " — macOS just activated it");
+  } else if (!app->isHidden()) {
+    writeDiagnostic("[DockClick] handler: HIDE " + name + " — was already active");
+    app->hide();
+  } else {
+    writeDiagnostic("[DockClick] handler: SKIP " + name + " — currently hidden");
+  }
+}
+
+void AppDelegate::hideOthers(const platform::RunningApplicationPtr& app) {
+  const std::string name = app->localizedName().value_or("?");
+  const platform::Pid pid = app->processIdentifier();
+  if (pid == hideOthersFocusedPID_ && !hideOthersHiddenPIDs_.empty()) {
+    writeDiagnostic("[DockClick] handler: ⌥+click (toggle) → RESTORE previously hidden");
+    restoreHideOthersTracked();
+    app->unhide();
+    runtime::spawn(runtime::current().main(), reactivateAfterRestoreTask(app));
+    return;
+  }
+  if (!hideOthersHiddenPIDs_.empty()) {
+    writeDiagnostic("[DockClick] handler: ⌥+click switch → restore prev hidden first");
+    restoreHideOthersTracked();
+  }
+  writeDiagnostic("[DockClick] handler: ⌥+click → HIDE OTHERS (keep " + name + ")");
+  hideAllAppsExcept(pid);
+  hideOthersFocusedPID_ = pid;
+  app->unhide();
+  app->activate(kActivateIgnoringOtherApps);
+}
+
+runtime::Task<void> AppDelegate::reactivateAfterRestoreTask(platform::RunningApplicationPtr app) {
+  if (!co_await runtime::sleepFor(kRestoreReactivationDelay)) co_return;
+  app->activate(kActivateIgnoringOtherApps);
+  writeDiagnostic("[DockClick] handler: re-activated " + app->localizedName().value_or("?") + " after restore delay");
+}
+
+void AppDelegate::hideAllAppsExcept(platform::Pid pid) {
+  hideOthersHiddenPIDs_.clear();
+  const platform::Pid ownPid = platform::current().ownApplication().processIdentifier();
+  for (const auto& other : platform::current().workspace().runningApplications()) {
+    const platform::Pid otherPid = other->processIdentifier();
+    if (otherPid == pid || other->activationPolicy() != platform::ActivationPolicy::regular || other->isHidden()) continue;
+    if (otherPid == ownPid) continue;
+    other->hide();
+    hideOthersHiddenPIDs_.insert(otherPid);
+  }
+  writeDiagnostic("[DockClick] hideAllAppsExcept: hid " + std::to_string(hideOthersHiddenPIDs_.size()) +
+                  " app(s) — tracked for restore");
+}
+
+// Applications that quit meanwhile, or that the user brought back already, are passed over.
+void AppDelegate::restoreHideOthersTracked() {
+  std::size_t restored = 0;
+  for (const platform::Pid pid : hideOthersHiddenPIDs_) {
+    const auto app = platform::current().workspace().runningApplication(pid);
+    if (app && app->isHidden()) {
+      app->unhide();
+      ++restored;
+    }
+  }
+  writeDiagnostic("[DockClick] restoreHideOthersTracked: restored " + std::to_string(restored) + " of " +
+                  std::to_string(hideOthersHiddenPIDs_.size()) + " tracked app(s)");
+  hideOthersHiddenPIDs_.clear();
+  hideOthersFocusedPID_ = 0;
 }
 
 // --- Onboarding ---

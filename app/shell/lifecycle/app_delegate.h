@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "app/dock/dock_monitor.h"
@@ -42,6 +43,12 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   static inline const std::string kRequestShowOnboarding = "LumoraRequestShowOnboarding";
   static inline const std::string kHasCompletedOnboardingKey = "hasCompletedOnboardingV1";
   static inline const std::string kOnboardingTitle = "Welcome to Lumora 2";
+  // Activations younger than this count as caused by the Dock click.
+  static constexpr runtime::Duration kClickToHideActivationWindow = std::chrono::milliseconds(150);
+  // Lets the system report the activation a click causes before the click is judged.
+  static constexpr runtime::Duration kClickDecisionDelay = std::chrono::milliseconds(80);
+  // Between restoring the hidden applications and activating the clicked one again.
+  static constexpr runtime::Duration kRestoreReactivationDelay = std::chrono::milliseconds(100);
 
   static std::shared_ptr<AppDelegate> create(Environment environment);
   AppDelegate(Passkey, Environment environment);
@@ -83,11 +90,16 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void observeApplicationActivation();
   void bootstrapApp();
   void setupDockMonitor();
+  PreviewPanelController::Environment previewEnvironment();
   void startWorkspaceActivationObserver();
   void handleAppHover(platform::RunningApplicationPtr app);
   void handleStageGroupHover(StageManagerHoverDetector::Group group);
   void handleHoverEnded();
   void handleDockIconClick(const std::optional<DockMonitor::DockClickContext>& context);
+  void hideOthers(const platform::RunningApplicationPtr& app);
+  void decideClickToHide(const DockMonitor::DockClickContext& context);
+  void hideAllAppsExcept(platform::Pid pid);
+  void restoreHideOthersTracked();
   void completeOnboarding();
   void onboardingWindowWillClose(OwnWindow* window);
   // After onboarding ends with Accessibility granted: the key, then a restart of Dock monitoring
@@ -99,14 +111,19 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 
   static runtime::Task<void> appHoverTask(std::weak_ptr<AppDelegate> weak, platform::RunningApplicationPtr app);
   static runtime::Task<void> stageGroupHoverTask(std::weak_ptr<AppDelegate> weak, StageManagerHoverDetector::Group group);
+  static runtime::Task<void> clickToHideTask(std::weak_ptr<AppDelegate> weak, DockMonitor::DockClickContext context);
+  static runtime::Task<void> reactivateAfterRestoreTask(platform::RunningApplicationPtr app);
 
   Environment env_;
   std::shared_ptr<platform::StatusItem> statusItem_;
   std::shared_ptr<DockMonitor> dockMonitor_;
-  std::unique_ptr<PreviewPanelController> previewController_;
+  std::shared_ptr<PreviewPanelController> previewController_;
   runtime::TaskHandle<void> hoverTask_;
-  runtime::WallTime lastActivationTime_{};
+  // None: the distant past (no activation reported yet).
+  std::optional<runtime::WallTime> lastActivationTime_;
   platform::Pid lastActivatedPID_ = 0;
+  platform::Pid hideOthersFocusedPID_ = 0;
+  std::set<platform::Pid> hideOthersHiddenPIDs_;
   std::shared_ptr<platform::NotificationToken> workspaceActivationObserver_;
   std::shared_ptr<platform::NotificationToken> onboardingRequestObserver_;
   std::shared_ptr<platform::NotificationToken> becameActiveObserver_;

@@ -111,6 +111,7 @@ class RecordingPlatform final : public lumora::platform::testing::ForwardingPlat
         : owner_(owner), base_(base) {}
 
     ConnectionID mainConnectionID() override { return base_.mainConnectionID(); }
+    bool hasSkyLightSymbol(const std::string& symbol) override { return base_.hasSkyLightSymbol(symbol); }
     std::optional<lumora::platform::Array> copyManagedDisplaySpaces(ConnectionID conn) override {
       return base_.copyManagedDisplaySpaces(conn);
     }

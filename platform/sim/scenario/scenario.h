@@ -193,6 +193,11 @@ struct SwitchSpace {
   SpaceID space = 0;
 };
 
+// The user switches the desktop between its light and dark appearance.
+struct AppearanceChange {
+  Appearance appearance = Appearance::light;
+};
+
 struct SystemEvent {
   enum class Kind { sleep, wake, lock, unlock, screensaverStart, screensaverStop };
   Kind kind = Kind::wake;
@@ -263,6 +268,15 @@ struct CloseOwnWindow {
   std::string title;
 };
 struct QuitApplication {};
+// The pointer onto a card of the preview panel (counted from 1 in display order), leaving the card
+// it was on first.
+struct PointerToCard {
+  int card = 1;
+};
+// A click on a card of the preview panel (counted from 1): the pointer goes there first.
+struct ClickCard {
+  int card = 1;
+};
 // A picture of the desktop; `file` is relative (no "..") and resolves against the player's output folder.
 struct Screenshot {
   std::string file;
@@ -270,12 +284,14 @@ struct Screenshot {
 struct PrintApplication {};
 
 using ClientStep = std::variant<StatusItemClick, ChooseMenuItem, PressButton, CloseOwnWindow, QuitApplication,
-                                Screenshot, PrintApplication, SetTracking, SetBadgePolling, PrintEngine>;
+                                PointerToCard, ClickCard, Screenshot, PrintApplication, SetTracking,
+                                SetBadgePolling, PrintEngine>;
 
 using StepAction =
     std::variant<Advance, MovePointer, Click, Scroll, Swipe, Launch, ApplicationChange, ActivationPolicyChange,
-                 CreateWindow, WindowChange, SwitchSpace, SystemEvent, PermissionChange, BadgeChange, ShowBanner,
-                 DismissBanner, FaultChange, StageManagerChange, DefaultsChange, Print, ClientStep>;
+                 CreateWindow, WindowChange, SwitchSpace, AppearanceChange, SystemEvent, PermissionChange,
+                 BadgeChange, ShowBanner, DismissBanner, FaultChange, StageManagerChange, DefaultsChange, Print,
+                 ClientStep>;
 
 struct Step {
   std::string path;  // "timeline[3]", for messages

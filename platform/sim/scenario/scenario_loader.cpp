@@ -20,6 +20,8 @@ constexpr std::int64_t kMaxWindowNumber = std::numeric_limits<WindowNumber>::max
 constexpr std::int64_t kMaxDisplayID = std::numeric_limits<DisplayID>::max();
 constexpr std::int64_t kMaxSpaceID = std::numeric_limits<SpaceID>::max();
 constexpr std::int64_t kMaxInt32 = std::numeric_limits<std::int32_t>::max();
+// More cards than any panel shows.
+constexpr std::int64_t kMaxCards = 10000;
 constexpr std::int64_t kMinInt32 = std::numeric_limits<std::int32_t>::min();
 constexpr int kMaxValueDepth = 32;
 
@@ -567,6 +569,7 @@ class Parser {
         {"activationPolicy", &Parser::readActivationPolicy},
         {"window", &Parser::readWindowStep},
         {"switchSpace", &Parser::readSwitchSpace},
+        {"appearance", &Parser::readAppearance},
         {"sleep", &Parser::readSystemEvent<SystemEvent::Kind::sleep>},
         {"wake", &Parser::readSystemEvent<SystemEvent::Kind::wake>},
         {"lock", &Parser::readSystemEvent<SystemEvent::Kind::lock>},
@@ -589,6 +592,8 @@ class Parser {
         {"pressButton", &Parser::readTitledClientStep<PressButton>},
         {"closeWindow", &Parser::readTitledClientStep<CloseOwnWindow>},
         {"quit", &Parser::readNoArgumentClientStep<QuitApplication>},
+        {"pointerToCard", &Parser::readCardClientStep<PointerToCard>},
+        {"clickCard", &Parser::readCardClientStep<ClickCard>},
         {"screenshot", &Parser::readScreenshot}};
 
     // A bare name is the kind with no arguments.
@@ -740,6 +745,11 @@ class Parser {
 
   StepAction readSwitchSpace(const Json& json, const std::string& path) { return SwitchSpace{knownSpace(json, path)}; }
 
+  StepAction readAppearance(const Json& json, const std::string& path) {
+    static const NameTable<Appearance> kAppearances = {{"light", Appearance::light}, {"dark", Appearance::dark}};
+    return AppearanceChange{readEnum(json, path, "appearance", kAppearances)};
+  }
+
   template <SystemEvent::Kind kind>
   StepAction readSystemEvent(const Json& json, const std::string& path) {
     if (!json.is_object() || !json.empty()) fail(path, "takes no arguments");
@@ -853,6 +863,11 @@ class Parser {
     std::string title = readString(json, path);
     if (title.empty()) fail(path, "expected a title, not an empty text");
     return ClientStep{Step{std::move(title)}};
+  }
+
+  template <class Step>
+  StepAction readCardClientStep(const Json& json, const std::string& path) {
+    return ClientStep{Step{static_cast<int>(readInteger(json, path, 1, kMaxCards))}};
   }
 
   StepAction readTracking(const Json& json, const std::string& path) {

@@ -178,6 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "t.json: timeline[0].chooseMenuItem: expected a title, not an empty text"},
         Malformed{"ButtonByNumber", R"({"timeline": [{"pressButton": 2}]})",
                   "t.json: timeline[0].pressButton: expected a string"},
+        Malformed{"CardZero", R"({"timeline": [{"clickCard": 0}]})",
+                  "t.json: timeline[0].clickCard: expected a whole number from 1 to 10000"},
         Malformed{"UnknownTrackingSwitch", R"({"timeline": [{"tracking": "pause"}]})",
                   "t.json: timeline[0].tracking: unknown tracking switch 'pause' (expected start or stop)"},
         Malformed{"BadgePollingByWord", R"({"timeline": [{"badgePolling": "on"}]})",
@@ -293,11 +295,12 @@ TEST(ScenarioLoader, ReadsTheClientSteps) {
       {"print": "app"},
       {"tracking": "stop"}, {"tracking": "start"},
       {"badgePolling": true}, {"badgePolling": false},
-      {"print": "engine"}]})");
+      {"print": "engine"},
+      {"pointerToCard": 2}, {"clickCard": 1}]})");
   ASSERT_TRUE(result) << result.error;
   std::vector<ClientStep> steps;
   for (const Step& step : result.scenario->timeline) steps.push_back(std::get<ClientStep>(step.action));
-  ASSERT_EQ(steps.size(), 13u);
+  ASSERT_EQ(steps.size(), 15u);
   EXPECT_TRUE(std::holds_alternative<StatusItemClick>(steps[0]));
   EXPECT_TRUE(std::holds_alternative<StatusItemClick>(steps[1]));
   EXPECT_EQ(std::get<ChooseMenuItem>(steps[2]).title, "Settings…");
@@ -311,6 +314,8 @@ TEST(ScenarioLoader, ReadsTheClientSteps) {
   EXPECT_TRUE(std::get<SetBadgePolling>(steps[10]).on);
   EXPECT_FALSE(std::get<SetBadgePolling>(steps[11]).on);
   EXPECT_TRUE(std::holds_alternative<PrintEngine>(steps[12]));
+  EXPECT_EQ(std::get<PointerToCard>(steps[13]).card, 2);
+  EXPECT_EQ(std::get<ClickCard>(steps[14]).card, 1);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/sim/scenario/scenario_names.h"
 #include "platform/sim/scenario/scenario_snapshot.h"
 #include "platform/sim/sim_element.h"
+#include "platform/sim/sim_own_application.h"
 
 namespace lumora::platform::sim {
 namespace {
@@ -36,6 +37,8 @@ struct ClientStepLine {
   std::string operator()(const PressButton& s) const { return "press button " + quoted(s.title); }
   std::string operator()(const CloseOwnWindow& s) const { return "close own window " + quoted(s.title); }
   std::string operator()(const QuitApplication&) const { return "quit the application"; }
+  std::string operator()(const PointerToCard& s) const { return "pointer onto card " + std::to_string(s.card); }
+  std::string operator()(const ClickCard& s) const { return "click card " + std::to_string(s.card); }
   std::string operator()(const Screenshot& s) const { return "screenshot " + s.file; }
   std::string operator()(const PrintApplication&) const { return "app"; }
   std::string operator()(const SetTracking& s) const { return s.on ? "start tracking" : "stop tracking"; }
@@ -186,6 +189,11 @@ class ScenarioRunner::StepPlayer {
         desktop_.raiseWindow(number);
         break;
     }
+  }
+
+  void operator()(const AppearanceChange& step) {
+    r_.say(std::string("the desktop turns ") + (step.appearance == Appearance::dark ? "dark" : "light"));
+    desktop_.ownApplicationSim().setEffectiveAppearance(step.appearance);
   }
 
   void operator()(const SwitchSpace& step) {

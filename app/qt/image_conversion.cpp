@@ -1,4 +1,4 @@
-#include "app/simview/image_conversion.h"
+#include "app/qt/image_conversion.h"
 
 #include <cstddef>
 
