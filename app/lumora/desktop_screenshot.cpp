@@ -33,11 +33,21 @@ void attachApplication(DesktopView& view, platform::sim::SimDesktop& desktop, co
 }
 
 std::optional<std::string> saveDesktopScreenshot(platform::sim::SimDesktop& desktop, const SimOwnWindowFactory& windows,
-                                                 const std::filesystem::path& file) {
+                                                 const std::filesystem::path& file,
+                                                 const std::optional<platform::Rect>& closeUp) {
+  // Room for the panel's shadow.
+  constexpr double kMargin = 24;
+  constexpr double kCloseUpScale = 2;
   DesktopView view(desktop);
   attachApplication(view, desktop, windows);
+  std::optional<DesktopView::Region> region;
+  if (closeUp) {
+    region = DesktopView::Region{QRectF(closeUp->minX() - kMargin, closeUp->minY() - kMargin, closeUp->size.width + 2 * kMargin,
+                                        closeUp->size.height + 2 * kMargin),
+                                 kCloseUpScale};
+  }
   QString error;
-  if (!view.saveScreenshot(QString::fromStdString(file.string()), &error)) return error.toStdString();
+  if (!view.saveScreenshot(QString::fromStdString(file.string()), &error, region)) return error.toStdString();
   return std::nullopt;
 }
 

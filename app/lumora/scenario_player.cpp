@@ -111,7 +111,13 @@ class ApplicationSteps {
   }
   std::optional<std::string> playStep(const sc::Screenshot& step) {
     const auto path = outputFolder_ / step.file;
-    if (auto error = saveDesktopScreenshot(runner_.desktop(), windows_, path)) return *error;
+    std::optional<platform::Rect> closeUp;
+    if (step.subject == sc::Screenshot::Subject::panel) {
+      const PreviewPanelController* controller = delegate_.previewController();
+      if (controller == nullptr || !controller->isPanelVisible()) return "the preview panel is not shown";
+      closeUp = controller->panel()->frame();
+    }
+    if (auto error = saveDesktopScreenshot(runner_.desktop(), windows_, path, closeUp)) return *error;
     respond("wrote " + path.string());
     return std::nullopt;
   }

@@ -50,7 +50,7 @@ QImage DesktopView::renderImage(double scale) {
   return image;
 }
 
-bool DesktopView::saveScreenshot(const QString& path, QString* error) {
+bool DesktopView::saveScreenshot(const QString& path, QString* error, const std::optional<Region>& region) {
   const auto fail = [&](const QString& reason) {
     if (error != nullptr) *error = reason;
     return false;
@@ -61,7 +61,12 @@ bool DesktopView::saveScreenshot(const QString& path, QString* error) {
     return fail(QStringLiteral("cannot create the folder \"%1\" for the screenshot").arg(folder.absolutePath()));
   }
   QImageWriter writer(path, "png");
-  if (!writer.write(renderImage())) {
+  QImage image = region ? renderImage(region->scale) : renderImage();
+  if (region) {
+    const QRectF pixels(region->points.topLeft() * region->scale, region->points.size() * region->scale);
+    image = image.copy(pixels.toAlignedRect().intersected(image.rect()));
+  }
+  if (!writer.write(image)) {
     return fail(QStringLiteral("cannot write the screenshot \"%1\": %2").arg(path, writer.errorString()));
   }
   return true;

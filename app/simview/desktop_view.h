@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -33,9 +35,15 @@ class DesktopView final : public QWidget {
 
   // The whole desktop, `scale` pixels to the point.
   QImage renderImage(double scale = 1.0);
-  // Writes the desktop at one pixel to the point as a PNG file, making its folder when missing.
-  // False, with the reason in `error` (when given), when it cannot.
-  bool saveScreenshot(const QString& path, QString* error = nullptr);
+  // A part of the desktop (top-left global coordinates) at `scale` pixels to the point.
+  struct Region {
+    QRectF points;
+    double scale = 1.0;
+  };
+  // Writes the desktop (or a region of it) as a PNG file, making its folder when missing; the
+  // whole desktop is one pixel to the point. False, with the reason in `error` (when given), when
+  // it cannot.
+  bool saveScreenshot(const QString& path, QString* error = nullptr, const std::optional<Region>& region = std::nullopt);
 
   // The global point (top-left coordinates) under a point of the widget.
   platform::Point globalPoint(const QPointF& inWidget) const;

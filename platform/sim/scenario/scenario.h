@@ -279,7 +279,9 @@ struct ClickCard {
 };
 // A picture of the desktop; `file` is relative (no "..") and resolves against the player's output folder.
 struct Screenshot {
+  enum class Subject { desktop, panel };
   std::string file;
+  Subject subject = Subject::desktop;
 };
 struct PrintApplication {};
 

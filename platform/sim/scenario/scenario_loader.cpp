@@ -881,7 +881,22 @@ class Parser {
 
   // The file name comes from a scenario file, so it may only name a PNG file inside the player's
   // output folder.
+  // A bare file name pictures the whole desktop; {"file", "of": "panel"} the preview panel with a
+  // margin, at twice the size.
   StepAction readScreenshot(const Json& json, const std::string& path) {
+    if (!json.is_object()) return ClientStep{Screenshot{screenshotFile(json, path)}};
+    ObjectReader reader(json, path);
+    std::string file = reader.required("file", [this](const Json& j, const std::string& p) { return screenshotFile(j, p); });
+    static const NameTable<Screenshot::Subject> kSubjects = {{"desktop", Screenshot::Subject::desktop},
+                                                             {"panel", Screenshot::Subject::panel}};
+    const auto subject = reader.optional("of", Screenshot::Subject::desktop, [](const Json& j, const std::string& p) {
+      return readEnum(j, p, "screenshot subject", kSubjects);
+    });
+    reader.finish();
+    return ClientStep{Screenshot{std::move(file), subject}};
+  }
+
+  std::string screenshotFile(const Json& json, const std::string& path) {
     const std::string file = readString(json, path);
     const std::filesystem::path name(file);
     if (name.is_absolute()) fail(path, "expected a relative path, not " + inQuotes(file));
@@ -893,7 +908,7 @@ class Parser {
     }
     // ".png" alone names a hidden file without an extension.
     if (name.extension() != ".png") fail(path, "expected a file name ending in .png, not " + inQuotes(file));
-    return ClientStep{Screenshot{file}};
+    return file;
   }
 
   Known known_;

@@ -195,6 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "t.json: timeline[0].screenshot: expected a file name ending in .png, not 'shots/.png'"},
         Malformed{"ScreenshotOfNoFile", R"({"timeline": [{"screenshot": ""}]})",
                   "t.json: timeline[0].screenshot: expected a file name ending in .png, not ''"},
+        Malformed{"ScreenshotOfAnUnknownSubject", R"({"timeline": [{"screenshot": {"file": "a.png", "of": "dock"}}]})",
+                  "t.json: timeline[0].screenshot.of: unknown screenshot subject 'dock' (expected desktop or panel)"},
+        Malformed{"PanelScreenshotLeavingTheFolder", R"({"timeline": [{"screenshot": {"file": "../a.png", "of": "panel"}}]})",
+                  "t.json: timeline[0].screenshot.file: a '..' component would leave the output folder: '../a.png'"},
         Malformed{"ScreenshotWithAControlCharacter", R"({"timeline": [{"screenshot": "a\tb.png"}]})",
                   "t.json: timeline[0].screenshot: a file name cannot hold control characters"}),
     [](const ::testing::TestParamInfo<Malformed>& param) { return param.param.name; });
@@ -292,6 +296,7 @@ TEST(ScenarioLoader, ReadsTheClientSteps) {
       {"closeWindow": "Settings"},
       {"quit": true},
       {"screenshot": "shots/panel.png"},
+      {"screenshot": {"file": "close.png", "of": "panel"}},
       {"print": "app"},
       {"tracking": "stop"}, {"tracking": "start"},
       {"badgePolling": true}, {"badgePolling": false},
@@ -300,7 +305,7 @@ TEST(ScenarioLoader, ReadsTheClientSteps) {
   ASSERT_TRUE(result) << result.error;
   std::vector<ClientStep> steps;
   for (const Step& step : result.scenario->timeline) steps.push_back(std::get<ClientStep>(step.action));
-  ASSERT_EQ(steps.size(), 15u);
+  ASSERT_EQ(steps.size(), 16u);
   EXPECT_TRUE(std::holds_alternative<StatusItemClick>(steps[0]));
   EXPECT_TRUE(std::holds_alternative<StatusItemClick>(steps[1]));
   EXPECT_EQ(std::get<ChooseMenuItem>(steps[2]).title, "Settings…");
@@ -308,14 +313,17 @@ TEST(ScenarioLoader, ReadsTheClientSteps) {
   EXPECT_EQ(std::get<CloseOwnWindow>(steps[4]).title, "Settings");
   EXPECT_TRUE(std::holds_alternative<QuitApplication>(steps[5]));
   EXPECT_EQ(std::get<Screenshot>(steps[6]).file, "shots/panel.png");
-  EXPECT_TRUE(std::holds_alternative<PrintApplication>(steps[7]));
-  EXPECT_FALSE(std::get<SetTracking>(steps[8]).on);
-  EXPECT_TRUE(std::get<SetTracking>(steps[9]).on);
-  EXPECT_TRUE(std::get<SetBadgePolling>(steps[10]).on);
-  EXPECT_FALSE(std::get<SetBadgePolling>(steps[11]).on);
-  EXPECT_TRUE(std::holds_alternative<PrintEngine>(steps[12]));
-  EXPECT_EQ(std::get<PointerToCard>(steps[13]).card, 2);
-  EXPECT_EQ(std::get<ClickCard>(steps[14]).card, 1);
+  EXPECT_EQ(std::get<Screenshot>(steps[6]).subject, Screenshot::Subject::desktop);
+  EXPECT_EQ(std::get<Screenshot>(steps[7]).file, "close.png");
+  EXPECT_EQ(std::get<Screenshot>(steps[7]).subject, Screenshot::Subject::panel);
+  EXPECT_TRUE(std::holds_alternative<PrintApplication>(steps[8]));
+  EXPECT_FALSE(std::get<SetTracking>(steps[9]).on);
+  EXPECT_TRUE(std::get<SetTracking>(steps[10]).on);
+  EXPECT_TRUE(std::get<SetBadgePolling>(steps[11]).on);
+  EXPECT_FALSE(std::get<SetBadgePolling>(steps[12]).on);
+  EXPECT_TRUE(std::holds_alternative<PrintEngine>(steps[13]));
+  EXPECT_EQ(std::get<PointerToCard>(steps[14]).card, 2);
+  EXPECT_EQ(std::get<ClickCard>(steps[15]).card, 1);
 }
 
 }  // namespace

@@ -39,7 +39,9 @@ struct ClientStepLine {
   std::string operator()(const QuitApplication&) const { return "quit the application"; }
   std::string operator()(const PointerToCard& s) const { return "pointer onto card " + std::to_string(s.card); }
   std::string operator()(const ClickCard& s) const { return "click card " + std::to_string(s.card); }
-  std::string operator()(const Screenshot& s) const { return "screenshot " + s.file; }
+  std::string operator()(const Screenshot& s) const {
+    return (s.subject == Screenshot::Subject::panel ? "screenshot of the panel " : "screenshot ") + s.file;
+  }
   std::string operator()(const PrintApplication&) const { return "app"; }
   std::string operator()(const SetTracking& s) const { return s.on ? "start tracking" : "stop tracking"; }
   std::string operator()(const SetBadgePolling& s) const {
