@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/testing/forwarding_accessibility.h"
 #include "platform/testing/forwarding_platform.h"
+#include "platform/testing/forwarding_private_window_server.h"
 #include "runtime/executor_scope.h"
 
 namespace vitrail::testing {
@@ -101,39 +102,15 @@ class RecordingPlatform final : public lumora::platform::testing::ForwardingPlat
     RecordingPlatform& owner_;
   };
 
-  class PrivateWindowServer final : public lumora::platform::PrivateWindowServer {
+  // Records the capture, front-process and event-record calls; passes everything on.
+  class PrivateWindowServer final : public lumora::platform::testing::ForwardingPrivateWindowServer {
    public:
     using ConnectionID = lumora::platform::ConnectionID;
-    using SpaceID = lumora::platform::SpaceID;
     using WindowNumber = lumora::platform::WindowNumber;
 
     PrivateWindowServer(RecordingPlatform& owner, lumora::platform::PrivateWindowServer& base)
-        : owner_(owner), base_(base) {}
+        : ForwardingPrivateWindowServer(base), owner_(owner) {}
 
-    ConnectionID mainConnectionID() override { return base_.mainConnectionID(); }
-    bool hasSkyLightSymbol(const std::string& symbol) override { return base_.hasSkyLightSymbol(symbol); }
-    std::optional<lumora::platform::Array> copyManagedDisplaySpaces(ConnectionID conn) override {
-      return base_.copyManagedDisplaySpaces(conn);
-    }
-    std::optional<std::vector<WindowNumber>> copyWindowsWithOptionsAndTags(ConnectionID conn, std::uint32_t owner,
-                                                                           const std::vector<SpaceID>& spaces,
-                                                                           std::uint32_t options, std::uint64_t setTags,
-                                                                           std::uint64_t clearTags) override {
-      return base_.copyWindowsWithOptionsAndTags(conn, owner, spaces, options, setTags, clearTags);
-    }
-    std::optional<std::vector<SpaceID>> copySpacesForWindows(ConnectionID conn, std::uint32_t mask,
-                                                             const std::vector<WindowNumber>& windows) override {
-      return base_.copySpacesForWindows(conn, mask, windows);
-    }
-    std::optional<std::pair<std::int32_t, lumora::platform::Value>> copyWindowProperty(ConnectionID conn,
-                                                                                     WindowNumber window,
-                                                                                     const std::string& key) override {
-      return base_.copyWindowProperty(conn, window, key);
-    }
-    std::optional<std::pair<std::int32_t, std::int32_t>> getWindowLevel(ConnectionID conn,
-                                                                        WindowNumber window) override {
-      return base_.getWindowLevel(conn, window);
-    }
     std::optional<lumora::platform::Array> hwCaptureWindowList(ConnectionID conn,
                                                                const std::vector<WindowNumber>& windows,
                                                                std::uint32_t count, std::uint32_t options) override {
@@ -141,15 +118,12 @@ class RecordingPlatform final : public lumora::platform::testing::ForwardingPlat
       for (WindowNumber window : windows) ids += (ids.empty() ? "" : " ") + std::to_string(window);
       owner_.record("hwCapture conn=" + std::to_string(conn) + " [" + ids + "] count=" + std::to_string(count) +
                     " options=" + std::to_string(options));
-      return base_.hwCaptureWindowList(conn, windows, count, options);
-    }
-    std::optional<lumora::platform::ProcessSerialNumber> getProcessForPID(lumora::platform::Pid pid) override {
-      return base_.getProcessForPID(pid);
+      return ForwardingPrivateWindowServer::hwCaptureWindowList(conn, windows, count, options);
     }
     std::optional<std::int32_t> setFrontProcessWithOptions(const lumora::platform::ProcessSerialNumber& psn,
                                                            WindowNumber window, std::uint32_t options) override {
       owner_.record("frontProcess window=" + std::to_string(window) + " options=" + std::to_string(options));
-      return base_.setFrontProcessWithOptions(psn, window, options);
+      return ForwardingPrivateWindowServer::setFrontProcessWithOptions(psn, window, options);
     }
     std::optional<std::int32_t> postEventRecordTo(const lumora::platform::ProcessSerialNumber& psn,
                                                   const std::array<std::uint8_t, 248>& record) override {
@@ -157,26 +131,11 @@ class RecordingPlatform final : public lumora::platform::testing::ForwardingPlat
       owner_.record(fields ? "eventRecord window=" + std::to_string(fields->window) +
                                  " byte8=" + std::to_string(record[8])
                            : std::string("eventRecord malformed"));
-      return base_.postEventRecordTo(psn, record);
-    }
-    std::optional<SpaceID> spaceCreate(ConnectionID conn, std::int32_t flag, std::uint64_t options) override {
-      return base_.spaceCreate(conn, flag, options);
-    }
-    std::optional<std::int32_t> spaceSetAbsoluteLevel(ConnectionID conn, SpaceID space, std::int32_t level) override {
-      return base_.spaceSetAbsoluteLevel(conn, space, level);
-    }
-    std::optional<std::int32_t> showSpaces(ConnectionID conn, const std::vector<SpaceID>& spaces) override {
-      return base_.showSpaces(conn, spaces);
-    }
-    std::optional<std::int32_t> spaceAddWindowsAndRemoveFromSpaces(ConnectionID conn, SpaceID space,
-                                                                   const std::vector<WindowNumber>& windows,
-                                                                   std::uint32_t mask) override {
-      return base_.spaceAddWindowsAndRemoveFromSpaces(conn, space, windows, mask);
+      return ForwardingPrivateWindowServer::postEventRecordTo(psn, record);
     }
 
    private:
     RecordingPlatform& owner_;
-    lumora::platform::PrivateWindowServer& base_;
   };
 
   Accessibility accessibility_;
