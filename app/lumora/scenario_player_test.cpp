@@ -1,17 +1,15 @@
 // The whole application played through scenario files: the real delegate, onboarding, the Dock
 // monitor and the status item on the simulated desktop, in virtual time. Each scenario plays in a
 // process of its own, as `lumora --scenario` (the engine's shared facade lives for the process).
-#include <sys/wait.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "app/lumora/testing/played_scenario.h"
 
 namespace lumora::app {
 namespace {
@@ -19,47 +17,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-struct Played {
-  int status = 0;
-  std::vector<std::string> lines;
-  std::vector<std::string> errors;
-  std::filesystem::path folder;
-
-  bool has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
-  // The index of the first line that contains `text`, or lines.size().
-  std::size_t find(const std::string& text, std::size_t from = 0) const {
-    for (std::size_t i = from; i < lines.size(); ++i) {
-      if (lines[i].find(text) != std::string::npos) return i;
-    }
-    return lines.size();
-  }
-};
-
-Played play(const std::string& json) {
-  Played played;
-  char pattern[] = "/tmp/lumora-scenario-XXXXXX";
-  played.folder = mkdtemp(pattern);
-  const auto file = played.folder / "scenario.json";
-  std::ofstream(file) << json;
-  const auto out = played.folder / "stdout.txt";
-  const auto err = played.folder / "stderr.txt";
-  const std::string command = std::string(LUMORA_EXECUTABLE) + " --scenario " + file.string() + " --out " +
-                              (played.folder / "out").string() + " >" + out.string() + " 2>" + err.string();
-  const int status = std::system(command.c_str());
-  played.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const auto readLines = [](const std::filesystem::path& path, bool skipQtNotes) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-      if (!(skipQtNotes && line.rfind("QStandardPaths:", 0) == 0)) lines.push_back(line);
-    }
-    return lines;
-  };
-  played.lines = readLines(out, false);
-  played.errors = readLines(err, true);
-  return played;
-}
+using testing::play;
 
 // A desktop with one application with two windows in the Dock; the permissions as given.
 std::string desktop(bool accessibility, bool screenRecording) {

@@ -195,7 +195,8 @@ void PreviewPanelController::scheduleRefresh(platform::RunningApplicationPtr app
 runtime::Task<void> PreviewPanelController::refreshTask(std::weak_ptr<PreviewPanelController> weak,
                                                         platform::RunningApplicationPtr app, RefreshKind kind) {
   const bool backup = kind == RefreshKind::backup;
-  if (!co_await runtime::sleepFor(backup ? kBackupRefreshDelay : kEventRefreshDelay)) co_return;
+  const bool slept = co_await runtime::sleepFor(backup ? kBackupRefreshDelay : kEventRefreshDelay);
+  if (!slept) co_return;
   std::function<runtime::Task<std::vector<WindowInfo>>(platform::RunningApplicationPtr)> load;
   if (auto self = weak.lock()) load = self->env_.loadWindows;
   if (!load) co_return;

@@ -140,7 +140,8 @@ void BadgePoller::refreshAllOnQueue(std::vector<Pid> pids, RefreshKind kind) {
 }
 
 runtime::Task<void> BadgePoller::restartAfterCanary(std::weak_ptr<BadgePoller> weak) {
-  if (!co_await awaitCanary()) co_return;
+  const bool canaryAnswered = co_await awaitCanary();
+  if (!canaryAnswered) co_return;
 
   struct Refresh {
     std::vector<Pid> pids;
@@ -162,7 +163,8 @@ runtime::Task<void> BadgePoller::restartAfterCanary(std::weak_ptr<BadgePoller> w
     store->invalidateCache();
     store->refreshAll(pids);
   };
-  if (!co_await runtime::runOn(*refresh.queue, refreshTracked)) co_return;
+  const auto refreshed = co_await runtime::runOn(*refresh.queue, refreshTracked);
+  if (!refreshed) co_return;
 
   auto restart = [weak] {
     if (auto self = weak.lock()) self->startPolling();

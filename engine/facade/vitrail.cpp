@@ -198,7 +198,8 @@ runtime::Task<void> Vitrail::watchQuit(std::weak_ptr<Vitrail> weakSelf, RunningA
       Logger::debug("App ignored quit request", "pid=" + std::to_string(pid));
       co_return;
     }
-    if (!co_await runtime::sleepFor(kQuitPollInterval)) co_return;
+    const bool slept = co_await runtime::sleepFor(kQuitPollInterval);
+    if (!slept) co_return;
     const std::shared_ptr<Vitrail> self = weakSelf.lock();
     if (!self) co_return;
     if (application->isTerminated()) {

@@ -47,7 +47,8 @@ std::size_t KeyedDebounce::pendingOperationCount() const {
 
 runtime::Task<void> KeyedDebounce::run(std::shared_ptr<Pending> pending, std::shared_ptr<runtime::SerialQueue> hopQueue,
                                        std::string key, runtime::Duration interval) {
-  if (!co_await runtime::sleepFor(interval)) co_return;
+  const bool slept = co_await runtime::sleepFor(interval);
+  if (!slept) co_return;
   if (runtime::isCancelled()) co_return;
   auto drained = [] {};
   co_await runtime::runOn(*hopQueue, drained);

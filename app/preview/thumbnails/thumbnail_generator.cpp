@@ -161,7 +161,8 @@ void ThumbnailGenerator::cancelInvalidation(std::uint32_t windowID) {
 runtime::Task<void> ThumbnailGenerator::invalidateAfterDelay(std::weak_ptr<ThumbnailGenerator> weakSelf,
                                                              std::uint32_t windowID) {
   // Cancelled when the window changed again or went: the newer request decides.
-  if (!co_await runtime::sleepFor(invalidationDelay)) co_return;
+  const bool slept = co_await runtime::sleepFor(invalidationDelay);
+  if (!slept) co_return;
   if (auto self = weakSelf.lock()) {
     self->lastGoodImages_.erase(windowID);
     self->invalidationTasks_.erase(windowID);

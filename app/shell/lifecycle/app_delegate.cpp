@@ -26,9 +26,9 @@ const char* flagText(bool flag) { return flag ? "true" : "false"; }
 
 constexpr std::uint32_t kActivateIgnoringOtherApps = 2;
 
-// The platform's distant past (the first instant of year 1) lies this far before the Unix epoch;
-// it is out of reach of the clock's time points, so it is counted in seconds.
-constexpr double kDistantPastBeforeEpoch = 62135596800.0;
+// The platform's distant past (the first instant of year 1 in the Julian calendar) lies this far
+// before the Unix epoch; it is out of reach of the clock's time points, so it is counted in seconds.
+constexpr double kDistantPastBeforeEpoch = 62135769600.0;
 
 double secondsSince(const std::optional<runtime::WallTime>& then, runtime::WallTime now) {
   if (then) return std::chrono::duration<double>(now - *then).count();
@@ -275,7 +275,8 @@ void AppDelegate::handleDockIconClick(const std::optional<DockMonitor::DockClick
 }
 
 runtime::Task<void> AppDelegate::clickToHideTask(std::weak_ptr<AppDelegate> weak, DockMonitor::DockClickContext context) {
-  if (!co_await runtime::sleepFor(kClickDecisionDelay)) co_return;
+  const bool slept = co_await runtime::sleepFor(kClickDecisionDelay);
+  if (!slept) co_return;
   if (runtime::isCancelled()) co_return;
   if (auto self = weak.lock()) self->decideClickToHide(context);
 }
@@ -325,7 +326,8 @@ void AppDelegate::hideOthers(const platform::RunningApplicationPtr& app) {
 }
 
 runtime::Task<void> AppDelegate::reactivateAfterRestoreTask(platform::RunningApplicationPtr app) {
-  if (!co_await runtime::sleepFor(kRestoreReactivationDelay)) co_return;
+  const bool slept = co_await runtime::sleepFor(kRestoreReactivationDelay);
+  if (!slept) co_return;
   app->activate(kActivateIgnoringOtherApps);
   writeDiagnostic("[DockClick] handler: re-activated " + app->localizedName().value_or("?") + " after restore delay");
 }

@@ -97,7 +97,8 @@ runtime::Task<void> PermissionsManager::refreshAfterActivation(std::weak_ptr<Per
 
 runtime::Task<void> PermissionsManager::poll(std::weak_ptr<PermissionsManager> weak) {
   for (;;) {
-    if (!co_await runtime::sleepFor(kPollPeriod) || weak.expired()) co_return;
+    const bool slept = co_await runtime::sleepFor(kPollPeriod);
+    if (!slept || weak.expired()) co_return;
     co_await refreshScreenRecordingWeakly(weak);
     bool allGranted = false;
     {
