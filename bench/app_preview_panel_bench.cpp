@@ -3,57 +3,84 @@
 // windows the engine tracks, the production window list (loadWindows), the thumbnail generator and
 // the panel controller with its Qt views. Two applications have 20 and 100 windows of 1200 × 800
 // points; the engine's full scan has captured every window, so each record carries a cached
-// 1200 × 800 RGBA image (3.75 MiB). Settings are the defaults (200 × 130 thumbnails, animation on).
+// 1200 × 800 RGBA image (3.66 MiB). Settings are the defaults (200 × 130 thumbnails, animation on).
 //
-//   BM_HoverToPanelShown/N  from the hover timer firing to the panel shown with N cards: what the
-//                           delegate does after the Dock monitor's onAppHovered (a post to the
-//                           main thread, a hover task that awaits loadWindows and calls
-//                           showPreview), then the main thread's turns until every card has its
-//                           image, then the panel's content painted once into an image.
-//   BM_RefreshRebuild       an open panel of 20 cards after one window got a new title and a new
-//                           frame (the list's signature changes, the content is rebuilt): from the
-//                           end of the refresh's 0.2 s debounce (its loadWindows call) to the new
-//                           content with every image set and painted once.
-//   BM_RefreshSkip          the same panel after only a window's image changed (a new capture in
-//                           the engine's store, then a refresh): from the refresh's loadWindows call
-//                           to "refresh skipped (signature unchanged)".
-//   BM_OpenPanelMemory      the heap an open panel of 20 cards holds (malloc's bytes in use, mmapped
-//                           blocks included), from before a fresh controller's hover to the panel
-//                           shown with its images and painted, beside the bytes of the engine's
-//                           cached images that the panel's window records share.
+//   BM_HoverToPanelShown/cards:N/stale:0
+//       From the hover timer firing to the panel shown with N cards: what the delegate does after
+//       the Dock monitor's onAppHovered (a post to the main thread, a hover task that awaits
+//       loadWindows and calls showPreview), then the main thread's turns until the toolkit has
+//       painted the new content with every card's image.
+//   BM_HoverToPanelShown/cards:20/stale:1
+//       The same while every cached image counts as stale, as each one does 5 s after its capture
+//       under the generator's freshness limit: the refresh that loadWindows starts on the main
+//       executor captures every window again there. The captures here are the simulator's
+//       drawings, not a window server's.
+//   BM_RefreshRebuild
+//       An open panel of 20 cards after one window got a new title and a new frame on the desktop
+//       (the list's signature changes, the content is rebuilt): from the end of the refresh's 0.2 s
+//       debounce (its loadWindows call) until the new content is painted with every image.
+//   BM_RefreshSkip
+//       The same panel after only a window's image changed (a new capture in the engine's store,
+//       then a refresh): from the refresh's loadWindows call to "refresh skipped (signature
+//       unchanged)".
+//   BM_OpenPanelMemory
+//       The heap an open panel of 20 cards holds (malloc's bytes in use, mmapped blocks included),
+//       from before a fresh controller's hover to the panel painted with its images, beside the
+//       bytes of the engine's cached images that the panel's window records share.
 //
-// Not included anywhere: the hover delay itself (0.4 s), the 0.15 s fade-in that follows the
-// panel's appearance, the debounce before a refresh, captures (every record already carries its
-// image: the preview freshness limit is raised so that the refresh each window list load starts
-// finds every image fresh), and the compositing of the panel on a real screen.
+// Not included: the hover delay itself (0.4 s), the 0.15 s fade-in that follows the first paint,
+// the debounce before a refresh, captures (outside stale:1 the preview freshness limit is raised so
+// that the refresh every window list load starts finds each image fresh), and a real screen's
+// compositing. The stretch ends when the main loop returns from the pass that painted the panel,
+// so whatever else that pass ran (the deletion of the previous content, say) is included.
 //
-// Times are wall-clock (manual timing of the measured stretch only); the counters split them:
-//   load_ms        hover: from the hover timer firing until loadWindows returned (the post, the
-//                  task's start, the engine's store read, window-server order and Space marks)
-//   showPreview_ms hover: the showPreview call (views and cards built, panel sized and placed)
-//   images_ms      hover: from showPreview's return until every card shows its image (the cards'
-//                  image tasks: the generator's cached image, a copy, a smooth scale to the card)
-//   rebuild_ms     refresh: from the refresh's window list load until every new card shows its image
-//   paint_ms       painting the panel's content once into an image
-//   loads          refresh: window list loads per change (1 when the engine's events coalesce into
-//                  one refresh)
+// Times are wall-clock, of the measured stretch only (manual timing). Counters, per iteration:
+//   load_ms        from the hover timer firing until loadWindows returned (the post, the task's
+//                  start, the engine's store read, window-server order, Space marks)
+//   showPreview_ms the showPreview call (views and cards built, the panel sized and placed)
+//   images_ms      from showPreview's return until the toolkit starts the paint that shows every
+//                  image (the cards' image tasks: the generator's image, a copy, a smooth scale)
+//   rebuild_ms     from the refresh's window list load until that paint starts
+//   paint_ms       that paint (the panel view and its cards into the backing store) to the end
+//   paintCpuMain_ms the same in CPU time of the main thread
+//   paints         the toolkit's paints of the panel over the stretch
+//   pageFaults     minor page faults of the process over the stretch (first touches of memory fresh
+//                  from the system, such as the buffers of full-size images)
+//   cpuMain_ms     CPU time of the main thread over the stretch
+//   cpuAll_ms      CPU time of every thread over the stretch (Qt converts and scales large images
+//                  on its own worker threads)
+//   loads          window list loads per change (1 when the engine's events make one refresh)
+//   cpuMain_us     BM_RefreshSkip: CPU time of the main thread from the load to the skip line
+// and for BM_OpenPanelMemory, in MiB:
+//   panelHeap_MiB      the heap's growth from before the hover to the painted panel
+//   thumbnails_MiB     of which the cards' scaled images (4 bytes per pixel of each image area)
+//   windowPixels_MiB   and, estimated, a backing store of the panel's size (4 bytes a point at ratio 1)
+//   engineImages_MiB   the engine's cached images of the 20 windows, shared, not copied
+//   total_MiB          panelHeap_MiB + engineImages_MiB
+//   residentGrowth_MiB the process's resident set growth over the same stretch
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
-#include <QImage>
+#include <QObject>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/diagnostics/diagnostic_output.h"
@@ -89,6 +116,69 @@ double msBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// CPU time of the calling thread, or of every thread of the process, in milliseconds.
+double cpuMs(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Page faults of the process that needed no disk: first touches of memory fresh from the system.
+double minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
+bool everyCardShowsItsImage(const PreviewPanelView& view) {
+  for (int i = 0; i < view.cardCount(); ++i) {
+    if (!view.cardShowsImage(i)) return false;
+  }
+  return true;
+}
+
+// Where the clocks stood at one moment, and how many times the panel had been painted.
+struct Mark {
+  SteadyClock::time_point wall;
+  double cpuMain = 0;  // the calling (main) thread
+  double cpuAll = 0;   // every thread of the process
+  double faults = 0;   // minor page faults of the process
+  int paints = 0;
+};
+
+// Watches the toolkit paint panel views as it repaints what is shown (the offscreen platform
+// paints a shown window into its backing store as a screen's would): counts the paints and marks
+// the start of each view's first paint that draws every card with its image.
+class PanelPaintWatch final : public QObject {
+ public:
+  Mark mark() const {
+    return {SteadyClock::now(), cpuMs(CLOCK_THREAD_CPUTIME_ID), cpuMs(CLOCK_PROCESS_CPUTIME_ID), minorFaults(), paints_};
+  }
+  // The last view painted complete since reset(); null when none was. (Views come and go, so an
+  // address may return: a stretch forgets the earlier ones first.)
+  const PreviewPanelView* completeView() const { return completeView_; }
+  void reset() { completeView_ = nullptr; }
+  const Mark& completePaintStart() const { return completePaintStart_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    const auto* view = dynamic_cast<PreviewPanelView*>(watched);
+    if (view == nullptr) return false;
+    ++paints_;
+    if (view != completeView_ && everyCardShowsItsImage(*view)) {
+      completeView_ = view;
+      completePaintStart_ = mark();
+    }
+    return false;
+  }
+
+ private:
+  int paints_ = 0;
+  const PreviewPanelView* completeView_ = nullptr;
+  Mark completePaintStart_;
+};
+
 // The desktop, the engine tracking it and what the panel controller stands on, wired as the
 // application wires them. Made once, on Qt's main thread, after the QApplication.
 class World {
@@ -98,8 +188,12 @@ class World {
     scan();
     thumbnails = app::ThumbnailGenerator::create(*engine, settings);
     engine->setPreviewCacheDuration(kPreviewFreshness);  // after the generator set its own
+    QCoreApplication::instance()->installEventFilter(&paintWatch);
   }
-  ~World() { engine->endTracking(); }
+  ~World() {
+    QCoreApplication::instance()->removeEventFilter(&paintWatch);
+    engine->endTracking();
+  }
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
@@ -110,21 +204,30 @@ class World {
     const SteadyClock::time_point deadline = SteadyClock::now() + kSpinLimit;
     const runtime::WorkItemHandle alarm = runtime.main().postAfter(kSpinLimit, [] {});  // wakes a quiet loop
     while (!done()) {
-      if (SteadyClock::now() >= deadline) throw std::runtime_error("the panel did not get there in time");
+      if (SteadyClock::now() >= deadline) throw std::runtime_error("gave up waiting after 60 s");
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     alarm->cancel();
   }
   void spinFor(runtime::Duration duration) {
-    bool over = false;
-    runtime.main().postAfter(duration, [&over] { over = true; });
-    spinUntil([&over] { return over; });
+    const auto over = std::make_shared<bool>(false);
+    runtime.main().postAfter(duration, [over] { *over = true; });
+    spinUntil([over] { return *over; });
+  }
+
+  Mark mark() const { return paintWatch.mark(); }
+  // Runs the loop until `view` (when not null) has been painted with every card's image.
+  void spinUntilPaintedComplete(const PreviewPanelView* previous, const std::function<const PreviewPanelView*()>& view) {
+    spinUntil([&] {
+      const PreviewPanelView* current = view();
+      return current != nullptr && current != previous && paintWatch.completeView() == current;
+    });
   }
 
   // A controller with the application's environment; its window list loads are marked in `loads`.
   struct Loads {
     int count = 0;
-    SteadyClock::time_point lastStart;
+    Mark lastStart;
   };
   std::shared_ptr<PreviewPanelController> makeController(Loads& loads) {
     app::ThumbnailSource source{
@@ -136,14 +239,14 @@ class World {
         {windows, *engine, settings, std::move(source),
          [this, &loads](platform::RunningApplicationPtr application) {
            ++loads.count;
-           loads.lastStart = SteadyClock::now();
+           loads.lastStart = mark();
            return app::loadWindows(*engine, std::move(application));
          },
          nullptr});
   }
 
-  platform::RunningApplicationPtr application(int windowCount) const {
-    return desktop.workspace().runningApplication(pids.at(static_cast<std::size_t>(windowCount == 20 ? 0 : 1)));
+  platform::RunningApplicationPtr application(int windowCount) {
+    return desktop.workspace().runningApplication(pids.at(windowCount));
   }
 
   runtime::ProductionRuntime runtime;
@@ -155,7 +258,8 @@ class World {
   app::AppSettings settings{desktop.userDefaults(), desktop.loginItems()};
   std::shared_ptr<vitrail::Vitrail> engine = vitrail::Vitrail::create();
   std::shared_ptr<app::ThumbnailGenerator> thumbnails;
-  std::vector<platform::Pid> pids;
+  std::map<int, platform::Pid> pids;  // by window count
+  PanelPaintWatch paintWatch;
   // Told of every diagnostic line while set.
   std::function<void(const std::string&)> lineObserver;
   app::ScopedDiagnosticSink sink{[this](const std::string& line) {
@@ -172,7 +276,7 @@ class World {
       window.frame = {{40.0 + w % 20, 40.0 + w % 10}, kWindowSize};
       desktop.openWindow(pid, window);
     }
-    pids.push_back(pid);
+    pids[windowCount] = pid;
   }
 
   // Tracking starts and the full scan stores (and captures) every window.
@@ -188,29 +292,13 @@ class World {
     spinUntil([&scanned] { return scanned.load(); });
     engine->setLogging(false);
     engine->setLogHandler({});
-    for (const platform::Pid pid : pids) {
-      for (const vitrail::CapturedWindow& window : engine->tracker().cachedWindows(pid)) {
+    for (const auto& entry : pids) {
+      for (const vitrail::CapturedWindow& window : engine->tracker().cachedWindows(entry.second)) {
         if (!window.cachedPreview()) throw std::runtime_error("a tracked window has no cached image");
       }
     }
   }
 };
-
-bool everyCardShowsItsImage(const PreviewPanelView& view) {
-  for (int i = 0; i < view.cardCount(); ++i) {
-    if (!view.cardShowsImage(i)) return false;
-  }
-  return true;
-}
-
-// The panel's content painted once, as the desktop paints a panel: into a clear image of its size.
-void paintOnce(const PreviewPanelController& controller) {
-  QWidget* content = controller.panel()->content();
-  QImage image(content->size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  content->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  benchmark::DoNotOptimize(image.constBits());
-}
 
 void hideAndWait(World& world, PreviewPanelController& controller) {
   controller.hidePanel();
@@ -218,7 +306,9 @@ void hideAndWait(World& world, PreviewPanelController& controller) {
 }
 
 struct HoverMarks {
-  SteadyClock::time_point start, loaded, shown, imagesSet, painted;
+  Mark start;
+  SteadyClock::time_point loaded, shown;
+  Mark paintStart, painted;
 };
 
 // What the delegate's hover task does: the window list, then the panel unless cancelled meanwhile.
@@ -231,52 +321,78 @@ runtime::Task<void> hoverTask(vitrail::Vitrail& engine, std::shared_ptr<PreviewP
   marks.shown = SteadyClock::now();
 }
 
-// The hover timer fires now; returns once the panel is shown with every image and painted once.
+// The hover timer fires now; returns once the panel is shown and painted with every card's image.
 HoverMarks hover(World& world, const std::shared_ptr<PreviewPanelController>& controller,
                  const platform::RunningApplicationPtr& application) {
   const PreviewPanelView* previous = controller->panelView();
   HoverMarks marks;
   runtime::TaskHandle<void> task;
-  marks.start = SteadyClock::now();
+  world.paintWatch.reset();
+  marks.start = world.mark();
   world.runtime.main().post([&] {
     task = runtime::spawn(world.runtime.main(), hoverTask(*world.engine, controller, application, marks));
   });
-  world.spinUntil([&] {
-    const PreviewPanelView* view = controller->panelView();
-    return view != nullptr && view != previous && controller->isPanelVisible() && everyCardShowsItsImage(*view);
-  });
-  marks.imagesSet = SteadyClock::now();
-  paintOnce(*controller);
-  marks.painted = SteadyClock::now();
+  world.spinUntilPaintedComplete(previous, [&controller] { return controller->panelView(); });
+  marks.painted = world.mark();
+  marks.paintStart = world.paintWatch.completePaintStart();
   return marks;
 }
 
-void setAverage(benchmark::State& state, const char* name, double sum) {
-  state.counters[name] = benchmark::Counter(sum, benchmark::Counter::kAvgIterations);
-}
+// Sums of a measured stretch's figures over the iterations, reported as averages per iteration.
+class Totals {
+ public:
+  void add(const char* name, double value) { sums_[name] += value; }
+  // CPU time and paints from `from` to `to`; the wall time of the complete paint from its start.
+  void addStretch(const Mark& from, const Mark& paintStart, const Mark& to) {
+    add("cpuMain_ms", to.cpuMain - from.cpuMain);
+    add("cpuAll_ms", to.cpuAll - from.cpuAll);
+    add("paints", to.paints - from.paints);
+    add("pageFaults", to.faults - from.faults);
+    add("paint_ms", msBetween(paintStart.wall, to.wall));
+    add("paintCpuMain_ms", to.cpuMain - paintStart.cpuMain);
+  }
+  void report(benchmark::State& state) const {
+    for (const auto& [name, sum] : sums_) state.counters[name] = benchmark::Counter(sum, benchmark::Counter::kAvgIterations);
+  }
+
+ private:
+  std::map<std::string, double> sums_;
+};
+
+// The engine's preview freshness limit for a scope.
+class ScopedPreviewFreshness {
+ public:
+  ScopedPreviewFreshness(vitrail::Vitrail& engine, double seconds) : engine_(engine) {
+    engine_.setPreviewCacheDuration(seconds);
+  }
+  ~ScopedPreviewFreshness() { engine_.setPreviewCacheDuration(kPreviewFreshness); }
+  ScopedPreviewFreshness(const ScopedPreviewFreshness&) = delete;
+  ScopedPreviewFreshness& operator=(const ScopedPreviewFreshness&) = delete;
+
+ private:
+  vitrail::Vitrail& engine_;
+};
 
 void BM_HoverToPanelShown(benchmark::State& state, World& world) {
   const int windowCount = static_cast<int>(state.range(0));
+  const bool stale = state.range(1) != 0;
   const platform::RunningApplicationPtr application = world.application(windowCount);
+  const ScopedPreviewFreshness freshness(*world.engine, stale ? 0 : kPreviewFreshness);
   World::Loads loads;
   const auto controller = world.makeController(loads);
   // The first show makes the panel's window and fills the toolkit's caches: not measured.
   hover(world, controller, application);
-  double load = 0, show = 0, images = 0, paint = 0;
+  Totals totals;
   for (auto _ : state) {
     hideAndWait(world, *controller);
     const HoverMarks marks = hover(world, controller, application);
-    state.SetIterationTime(std::chrono::duration<double>(marks.painted - marks.start).count());
-    load += msBetween(marks.start, marks.loaded);
-    show += msBetween(marks.loaded, marks.shown);
-    images += msBetween(marks.shown, marks.imagesSet);
-    paint += msBetween(marks.imagesSet, marks.painted);
+    state.SetIterationTime(std::chrono::duration<double>(marks.painted.wall - marks.start.wall).count());
+    totals.add("load_ms", msBetween(marks.start.wall, marks.loaded));
+    totals.add("showPreview_ms", msBetween(marks.loaded, marks.shown));
+    totals.add("images_ms", msBetween(marks.shown, marks.paintStart.wall));
+    totals.addStretch(marks.start, marks.paintStart, marks.painted);
   }
-  state.counters["cards"] = controller->panelView()->cardCount();
-  setAverage(state, "load_ms", load);
-  setAverage(state, "showPreview_ms", show);
-  setAverage(state, "images_ms", images);
-  setAverage(state, "paint_ms", paint);
+  totals.report(state);
   hideAndWait(world, *controller);
 }
 
@@ -287,9 +403,6 @@ class OpenPanel {
       : world_(world), application_(world.application(20)), controller_(world.makeController(loads)) {
     hover(world_, controller_, application_);
   }
-  ~OpenPanel() { hideAndWait(world_, *controller_); }
-  OpenPanel(const OpenPanel&) = delete;
-  OpenPanel& operator=(const OpenPanel&) = delete;
 
   PreviewPanelController& controller() { return *controller_; }
   const platform::RunningApplicationPtr& application() const { return application_; }
@@ -306,8 +419,7 @@ class OpenPanel {
 void BM_RefreshRebuild(benchmark::State& state, World& world) {
   OpenPanel panel(world);
   const std::uint32_t window = panel.refreshedWindow();
-  double rebuild = 0, paint = 0;
-  int loads = 0;
+  Totals totals;
   int change = 0;
   for (auto _ : state) {
     // The window is renamed, moved and resized; the engine notices and its events schedule the refresh.
@@ -317,45 +429,47 @@ void BM_RefreshRebuild(benchmark::State& state, World& world) {
     world.desktop.setWindowFrame(window, odd ? platform::Rect{{90, 70}, {1100, 760}} : platform::Rect{{40, 45}, kWindowSize});
     const PreviewPanelView* previous = panel.controller().panelView();
     const int loadsBefore = panel.loads.count;
-    world.spinUntil([&] {
-      const PreviewPanelView* view = panel.controller().panelView();
-      return view != previous && everyCardShowsItsImage(*view);
-    });
-    const SteadyClock::time_point imagesSet = SteadyClock::now();
-    const SteadyClock::time_point loadStart = panel.loads.lastStart;
-    paintOnce(panel.controller());
-    const SteadyClock::time_point painted = SteadyClock::now();
-    state.SetIterationTime(std::chrono::duration<double>(painted - loadStart).count());
-    rebuild += msBetween(loadStart, imagesSet);
-    paint += msBetween(imagesSet, painted);
+    world.paintWatch.reset();
+    world.spinUntilPaintedComplete(previous, [&panel] { return panel.controller().panelView(); });
+    const Mark painted = world.mark();
+    const Mark& paintStart = world.paintWatch.completePaintStart();
+    const Mark& loadStart = panel.loads.lastStart;
+    state.SetIterationTime(std::chrono::duration<double>(painted.wall - loadStart.wall).count());
+    totals.add("rebuild_ms", msBetween(loadStart.wall, paintStart.wall));
+    totals.addStretch(loadStart, paintStart, painted);
     // Late events of the same change would refresh again: they are let through and counted.
     world.spinFor(500ms);
-    loads += panel.loads.count - loadsBefore;
+    totals.add("loads", panel.loads.count - loadsBefore);
   }
-  setAverage(state, "rebuild_ms", rebuild);
-  setAverage(state, "paint_ms", paint);
-  setAverage(state, "loads", loads);
+  totals.report(state);
+  hideAndWait(world, panel.controller());
 }
 
 void BM_RefreshSkip(benchmark::State& state, World& world) {
   OpenPanel panel(world);
   const std::uint32_t window = panel.refreshedWindow();
-  std::optional<SteadyClock::time_point> skipped;
-  world.lineObserver = [&skipped](const std::string& line) {
-    if (line == "[PreviewPanel] refresh skipped (signature unchanged)") skipped = SteadyClock::now();
+  std::optional<Mark> skipped;
+  world.lineObserver = [&world, &skipped](const std::string& line) {
+    if (line == "[PreviewPanel] refresh skipped (signature unchanged)") skipped = world.mark();
   };
   const PreviewPanelView* view = panel.controller().panelView();
+  Totals totals;
   for (auto _ : state) {
     // A new image of one window reaches the store; that alone schedules no refresh, so one is asked for.
+    // (Captured on the main thread, so that its end wakes the loop.)
     runtime::TaskHandle<platform::Image> capture =
-        runtime::spawn(world.runtime.pool(), world.engine->tracker().capturePreview(window));
+        runtime::spawn(world.runtime.main(), world.engine->tracker().capturePreview(window));
     world.spinUntil([&capture] { return capture.isFinished(); });
     skipped.reset();
     panel.controller().scheduleRefresh(panel.application(), PreviewPanelController::RefreshKind::eventDriven);
     world.spinUntil([&skipped] { return skipped.has_value(); });
-    state.SetIterationTime(std::chrono::duration<double>(*skipped - panel.loads.lastStart).count());
+    const Mark& start = panel.loads.lastStart;
+    state.SetIterationTime(std::chrono::duration<double>(skipped->wall - start.wall).count());
+    totals.add("cpuMain_us", 1e3 * (skipped->cpuMain - start.cpuMain));
   }
   world.lineObserver = nullptr;
+  totals.report(state);
+  hideAndWait(world, panel.controller());
   if (panel.controller().panelView() != view) state.SkipWithError("a refresh that changed no signature rebuilt the panel");
 }
 
@@ -400,6 +514,9 @@ void BM_OpenPanelMemory(benchmark::State& state, World& world) {
       const QSize area = view.cardImageRect(i).size();
       thumbnails += 4.0 * area.width() * area.height();
     }
+    // The toolkit keeps a backing store of the panel window's size: one 32-bit pixel per point here.
+    const QSize windowSize = controller->panel()->content()->size();
+    state.counters["windowPixels_MiB"] = 4.0 * windowSize.width() * windowSize.height() / kMiB;
     state.counters["cards"] = view.cardCount();
     state.counters["panelHeap_MiB"] = panelHeap / kMiB;
     state.counters["thumbnails_MiB"] = thumbnails / kMiB;
@@ -412,18 +529,23 @@ void BM_OpenPanelMemory(benchmark::State& state, World& world) {
 
 void registerBenchmarks(World& world) {
   const auto bind = [&world](void (*bench)(benchmark::State&, World&)) {
-    return [bench, &world](benchmark::State& state) { bench(state, world); };
+    return [bench, &world](benchmark::State& state) {
+      try {
+        bench(state, world);
+      } catch (const std::exception& error) {
+        world.lineObserver = nullptr;
+        state.SkipWithError(error.what());
+      }
+    };
   };
-  benchmark::RegisterBenchmark("BM_HoverToPanelShown", bind(BM_HoverToPanelShown))
-      ->Arg(20)
-      ->Iterations(20)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_HoverToPanelShown", bind(BM_HoverToPanelShown))
-      ->Arg(100)
-      ->Iterations(8)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
+  for (const auto& [cards, stale, iterations] : {std::tuple{20, 0, 20}, std::tuple{100, 0, 8}, std::tuple{20, 1, 10}}) {
+    benchmark::RegisterBenchmark("BM_HoverToPanelShown", bind(BM_HoverToPanelShown))
+        ->Args({cards, stale})
+        ->ArgNames({"cards", "stale"})
+        ->Iterations(iterations)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::RegisterBenchmark("BM_RefreshRebuild", bind(BM_RefreshRebuild))
       ->Iterations(10)
       ->UseManualTime()
