@@ -48,7 +48,8 @@ runtime::Task<std::vector<WindowInfo>> loadWindows(platform::RunningApplicationP
 
 runtime::Task<std::vector<WindowInfo>> loadWindows(vitrail::Vitrail& engine, platform::RunningApplicationPtr app) {
   const bool showMinimized = showsMinimizedWindows();
-  runtime::spawn(runtime::current().main(), engine.refresh(app));
+  // The captures run on the pool: the main thread must not wait for a stale window's image.
+  runtime::spawn(runtime::current().pool(), engine.refresh(app));
   std::vector<vitrail::CapturedWindow> list = co_await engine.windows(app);
   if (!showMinimized) std::erase_if(list, [](const vitrail::CapturedWindow& w) { return w.isMinimized(); });
 

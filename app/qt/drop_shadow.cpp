@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <list>
 #include <vector>
 
 #include <QPaintDevice>
@@ -48,10 +49,13 @@ void blur(AlphaPlane& plane, double sigma) {
   }
 }
 
-}  // namespace
+// The silhouette's shadow as an image, with the padding its blur spreads into on every side.
+struct BlurredShadow {
+  QImage image;
+  int pad = 0;
+};
 
-void paintShadow(QPainter& painter, const QImage& silhouette, QPointF topLeft, const ShadowStyle& style) {
-  if (silhouette.isNull() || style.color.alpha() == 0) return;
+BlurredShadow blurredShadow(const QImage& silhouette, const ShadowStyle& style) {
   const double ratio = silhouette.devicePixelRatio();
   const double sigma = style.radius / 2 * ratio;
   const int pad = static_cast<int>(std::ceil(3 * sigma)) + 1;
@@ -75,23 +79,67 @@ void paintShadow(QPainter& painter, const QImage& silhouette, QPointF topLeft, c
     }
   }
   shadow.setDevicePixelRatio(ratio);
-  painter.drawImage(topLeft + style.offset - QPointF(pad / ratio, pad / ratio), shadow);
+  return {std::move(shadow), pad};
 }
 
+void drawShadow(QPainter& painter, const BlurredShadow& shadow, QPointF topLeft, const ShadowStyle& style) {
+  const double ratio = shadow.image.devicePixelRatio();
+  painter.drawImage(topLeft + style.offset - QPointF(shadow.pad / ratio, shadow.pad / ratio), shadow.image);
+}
+
+// Shadows of shapes, blurred once and reused: a panel repaints its cards on every frame of a
+// hover animation, and its cards share a few shapes and styles. The shapes are kept moved to their
+// bounds' origin, so the same shape anywhere hits; the oldest entry goes first.
+class ShapeShadowCache {
+ public:
+  const BlurredShadow& shadowOf(const QPainterPath& shapeAtOrigin, QSize pixels, double ratio, const ShadowStyle& style) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->ratio == ratio && it->style.color == style.color && it->style.radius == style.radius &&
+          it->shape == shapeAtOrigin) {
+        entries_.splice(entries_.begin(), entries_, it);
+        return entries_.front().shadow;
+      }
+    }
+    QImage silhouette(pixels, QImage::Format_ARGB32_Premultiplied);
+    silhouette.setDevicePixelRatio(ratio);
+    silhouette.fill(Qt::transparent);
+    {
+      QPainter p(&silhouette);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.fillPath(shapeAtOrigin, Qt::black);
+    }
+    entries_.push_front({shapeAtOrigin, ratio, style, blurredShadow(silhouette, style)});
+    if (entries_.size() > kCapacity) entries_.pop_back();
+    return entries_.front().shadow;
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 32;
+  struct Entry {
+    QPainterPath shape;
+    double ratio;
+    ShadowStyle style;
+    BlurredShadow shadow;
+  };
+  std::list<Entry> entries_;
+};
+
+}  // namespace
+
+void paintShadow(QPainter& painter, const QImage& silhouette, QPointF topLeft, const ShadowStyle& style) {
+  if (silhouette.isNull() || style.color.alpha() == 0) return;
+  drawShadow(painter, blurredShadow(silhouette, style), topLeft, style);
+}
+
+// Views paint on the main thread only, so one cache serves them all.
 void paintShadow(QPainter& painter, const QPainterPath& shape, const ShadowStyle& style) {
   const QRect bounds = shape.boundingRect().toAlignedRect();
-  if (bounds.isEmpty()) return;
+  if (bounds.isEmpty() || style.color.alpha() == 0) return;
   const double ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-  QImage silhouette((QSizeF(bounds.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-  silhouette.setDevicePixelRatio(ratio);
-  silhouette.fill(Qt::transparent);
-  {
-    QPainter p(&silhouette);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(-bounds.topLeft());
-    p.fillPath(shape, Qt::black);
-  }
-  paintShadow(painter, silhouette, bounds.topLeft(), style);
+  static ShapeShadowCache cache;
+  const BlurredShadow& shadow =
+      cache.shadowOf(shape.translated(-bounds.topLeft()), (QSizeF(bounds.size()) * ratio).toSize(), ratio, style);
+  drawShadow(painter, shadow, bounds.topLeft(), style);
 }
 
 }  // namespace lumora::app

@@ -10,4 +10,10 @@ namespace lumora::app {
 // or one whose pixel buffer does not match its size.
 QImage toQImage(const platform::Image& image);
 
+// The image scaled smoothly to `pixels`, its proportions given up, read in place (a capture is
+// megabytes; only the small result is made): a shrink averages an even grid of up to 4 × 4 samples
+// of what each result pixel covers, a growth is the toolkit's smooth scaling. Null as toQImage
+// would be, or for an empty size. Safe on any thread.
+QImage scaledImage(const platform::Image& image, QSize pixels);
+
 }  // namespace lumora::app

@@ -15,6 +15,7 @@
 #include "app/qt/drop_shadow.h"
 #include "app/qt/image_conversion.h"
 #include "app/shell/settings/app_settings.h"
+#include "runtime/run_on.h"
 #include "runtime/runtime.h"
 #include "runtime/task_context.h"
 
@@ -170,26 +171,26 @@ void WindowThumbnailCard::mouseReleaseEvent(QMouseEvent* event) {
 void WindowThumbnailCard::startImageTask() {
   imageTask_.cancel();
   if (!thumbnails_.load) return;
-  imageTask_ = runtime::spawn(runtime::current().main(), loadThumbnail(this, thumbnails_, window_));
-}
-
-runtime::Task<void> WindowThumbnailCard::loadThumbnail(QPointer<WindowThumbnailCard> card, ThumbnailSource source,
-                                                       WindowInfo window) {
-  platform::Image image = co_await source.load(window);
-  if (runtime::isCancelled() || !card) co_return;
-  if (image && source.filter) image = source.filter(std::move(image), window.id);
-  card->setThumbnail(toQImage(image));
+  const QSize pixels = (QSizeF(imageSize_) * devicePixelRatioF()).toSize();
+  imageTask_ = runtime::spawn(runtime::current().main(), loadThumbnail(this, thumbnails_, window_, pixels));
 }
 
 // The image takes the area's size whatever its own proportions, sharp at the display's density.
-void WindowThumbnailCard::setThumbnail(const QImage& image) {
-  if (image.isNull() || imageSize_.isEmpty()) {
-    thumbnail_ = QImage();
-  } else {
-    const double ratio = devicePixelRatioF();
-    thumbnail_ = image.scaled((QSizeF(imageSize_) * ratio).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    thumbnail_.setDevicePixelRatio(ratio);
-  }
+// It is scaled on the pool: a capture is megabytes, and scaling it is most of what a card costs.
+runtime::Task<void> WindowThumbnailCard::loadThumbnail(QPointer<WindowThumbnailCard> card, ThumbnailSource source,
+                                                       WindowInfo window, QSize pixels) {
+  platform::Image image = co_await source.load(window);
+  if (runtime::isCancelled() || !card) co_return;
+  if (image && source.filter) image = source.filter(std::move(image), window.id);
+  auto scale = [image = std::move(image), pixels] { return scaledImage(image, pixels); };
+  std::optional<QImage> scaled = co_await runtime::runOn(runtime::current().pool(), scale);
+  if (!scaled || runtime::isCancelled() || !card) co_return;
+  card->setThumbnail(std::move(*scaled));
+}
+
+void WindowThumbnailCard::setThumbnail(QImage scaled) {
+  thumbnail_ = std::move(scaled);
+  thumbnail_.setDevicePixelRatio(devicePixelRatioF());
   updateSpinner();
   update();
 }

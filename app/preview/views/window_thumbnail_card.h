@@ -62,10 +62,10 @@ class WindowThumbnailCard final : public QWidget {
   void updateGlow();
   void updateSpinner();
   void startImageTask();
-  void setThumbnail(const QImage& image);
+  void setThumbnail(QImage scaled);
   void paintContent(QPainter& painter, const QRectF& area, const PanelColors& colors) const;
   static runtime::Task<void> loadThumbnail(QPointer<WindowThumbnailCard> card, ThumbnailSource source,
-                                           WindowInfo window);
+                                           WindowInfo window, QSize pixels);
 
   WindowInfo window_;
   PanelCallbacks callbacks_;

@@ -173,7 +173,7 @@ PreviewPanelController::Environment AppDelegate::previewEnvironment() {
           env_.engine,
           AppSettings::shared(),
           std::move(thumbnails),
-          [](platform::RunningApplicationPtr app) { return loadWindows(std::move(app)); },
+          [&engine = env_.engine](platform::RunningApplicationPtr app) { return loadWindows(engine, std::move(app)); },
           [](const WindowInfo& window, platform::RunningApplicationPtr app) { activateWindow(window, std::move(app)); }};
 }
 
@@ -210,11 +210,12 @@ void AppDelegate::handleAppHover(platform::RunningApplicationPtr app) {
     previewController_->hidePanel();
     return;
   }
-  hoverTask_ = runtime::spawn(runtime::current().main(), appHoverTask(weak_from_this(), std::move(app)));
+  hoverTask_ = runtime::spawn(runtime::current().main(), appHoverTask(weak_from_this(), env_.engine, std::move(app)));
 }
 
-runtime::Task<void> AppDelegate::appHoverTask(std::weak_ptr<AppDelegate> weak, platform::RunningApplicationPtr app) {
-  std::vector<WindowInfo> windows = co_await loadWindows(app);
+runtime::Task<void> AppDelegate::appHoverTask(std::weak_ptr<AppDelegate> weak, vitrail::Vitrail& engine,
+                                              platform::RunningApplicationPtr app) {
+  std::vector<WindowInfo> windows = co_await loadWindows(engine, app);
   if (runtime::isCancelled()) co_return;
   auto self = weak.lock();
   if (!self || !self->previewController_) co_return;
@@ -227,12 +228,13 @@ runtime::Task<void> AppDelegate::appHoverTask(std::weak_ptr<AppDelegate> weak, p
 
 void AppDelegate::handleStageGroupHover(StageManagerHoverDetector::Group group) {
   cancelHoverTask();
-  hoverTask_ = runtime::spawn(runtime::current().main(), stageGroupHoverTask(weak_from_this(), std::move(group)));
+  hoverTask_ =
+      runtime::spawn(runtime::current().main(), stageGroupHoverTask(weak_from_this(), env_.engine, std::move(group)));
 }
 
-runtime::Task<void> AppDelegate::stageGroupHoverTask(std::weak_ptr<AppDelegate> weak,
-                                                    StageManagerHoverDetector::Group group) {
-  auto [app, windows] = co_await loadStageGroupWindows(group.windowIDs);
+runtime::Task<void> AppDelegate::stageGroupHoverTask(std::weak_ptr<AppDelegate> weak, vitrail::Vitrail& engine,
+                                                     StageManagerHoverDetector::Group group) {
+  auto [app, windows] = co_await loadStageGroupWindows(engine, group.windowIDs);
   if (runtime::isCancelled()) co_return;
   auto self = weak.lock();
   if (!self || !self->previewController_) co_return;

@@ -109,8 +109,11 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // Runs `work` on the delegate in a new main-thread task, on a later turn of the main loop.
   void onMainLater(std::function<void(AppDelegate&)> work);
 
-  static runtime::Task<void> appHoverTask(std::weak_ptr<AppDelegate> weak, platform::RunningApplicationPtr app);
-  static runtime::Task<void> stageGroupHoverTask(std::weak_ptr<AppDelegate> weak, StageManagerHoverDetector::Group group);
+  // The engine outlives the delegate: it comes from the composition root.
+  static runtime::Task<void> appHoverTask(std::weak_ptr<AppDelegate> weak, vitrail::Vitrail& engine,
+                                          platform::RunningApplicationPtr app);
+  static runtime::Task<void> stageGroupHoverTask(std::weak_ptr<AppDelegate> weak, vitrail::Vitrail& engine,
+                                                 StageManagerHoverDetector::Group group);
   static runtime::Task<void> clickToHideTask(std::weak_ptr<AppDelegate> weak, DockMonitor::DockClickContext context);
   static runtime::Task<void> reactivateAfterRestoreTask(platform::RunningApplicationPtr app);
 
