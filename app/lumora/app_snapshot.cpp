@@ -82,6 +82,14 @@ std::string cardContent(const PreviewPanelView& view, int index) {
   return "progress indicator";
 }
 
+std::string largePreviewLine(const AppDelegate& delegate) {
+  const PreviewPanelController* controller = delegate.previewController();
+  const OwnWindow* large = controller ? controller->largePanel() : nullptr;
+  if (large == nullptr || !large->isVisible() || !controller->largePreviewWindow()) return "large preview: hidden";
+  return "large preview: window " + std::to_string(controller->largePreviewWindow()->id) + " at " +
+         platform::describe(large->frame()) + ", alpha " + formatAlpha(large->alphaValue());
+}
+
 std::vector<std::string> panelLines(const AppDelegate& delegate, double primaryHeight) {
   const PreviewPanelController* controller = delegate.previewController();
   if (controller == nullptr || !controller->isPanelVisible()) return {"panel: hidden"};
@@ -147,6 +155,7 @@ std::vector<std::string> describeApplication(const AppDelegate& delegate, platfo
   lines.push_back(desktop.openedURLs().empty() ? urls + " none" : urls);
   lines.push_back(dockMonitorLine(delegate));
   for (auto& line : panelLines(delegate, desktop.displays().front().frame.size.height)) lines.push_back(std::move(line));
+  lines.push_back(largePreviewLine(delegate));
   return lines;
 }
 

@@ -8,6 +8,8 @@
 #include "app/lumora/app_snapshot.h"
 #include "app/lumora/desktop_screenshot.h"
 #include "app/preview/preview_panel_controller.h"
+#include "app/preview/views/window_control_buttons.h"
+#include "app/preview/views/window_thumbnail_card.h"
 #include "app/qt/sim_own_window.h"
 #include "app/qt/sim_status_menu.h"
 #include "app/shell/lifecycle/app_delegate.h"
@@ -26,8 +28,8 @@ namespace sc = platform::sim::scenario;
 using platform::sim::ScenarioRunner;
 
 // Plays the application's own steps with real input where a person would use the mouse: the
-// pointer goes to the status item, the button or the close button, and clicks there, so the
-// click travels the desktop's routing to the application's window like any other.
+// pointer goes to the status item, the button, the close button or the card, and clicks there, so
+// the click travels the desktop's routing to the application's window like any other.
 class ApplicationSteps {
  public:
   using Output = std::function<void(const std::string&)>;
@@ -105,6 +107,16 @@ class ApplicationSteps {
     clickAt(target);
     return std::nullopt;
   }
+  // The card shows its buttons only while the pointer is over it: the pointer rests there first.
+  std::optional<std::string> playStep(const sc::ClickCardButton& step) {
+    platform::Point target;
+    if (auto error = cardCentre(step.card, target)) return error;
+    moveTo(target);
+    runner_.runtime().runUntilIdle();
+    if (auto error = cardButtonCentre(step.card, step.button, target)) return error;
+    clickAt(target);
+    return std::nullopt;
+  }
   std::optional<std::string> playStep(const sc::QuitApplication&) {
     delegate_.terminate();
     return std::nullopt;
@@ -142,6 +154,28 @@ class ApplicationSteps {
     const platform::Rect frame = controller->panel()->frame();
     centre = platform::Point{frame.minX() + inPanel.x(), frame.minY() + inPanel.y()};
     return std::nullopt;
+  }
+  // The centre of one of a hovered card's buttons in top-left global coordinates; otherwise why
+  // there is none.
+  std::optional<std::string> cardButtonCentre(int card, sc::ClickCardButton::Button button,
+                                              platform::Point& centre) const {
+    if (auto error = cardCentre(card, centre)) return error;
+    const PreviewPanelController& controller = *delegate_.previewController();
+    const PreviewPanelView& view = *controller.panelView();
+    const WindowThumbnailCard& shown = view.card(card - 1);
+    if (!shown.isHovered()) return "card " + std::to_string(card) + " shows no buttons";
+    const QPointF inPanel = shown.mapTo(view.window(), shown.controlButtons().buttonRect(actionOf(button)).center());
+    const platform::Rect frame = controller.panel()->frame();
+    centre = platform::Point{frame.minX() + inPanel.x(), frame.minY() + inPanel.y()};
+    return std::nullopt;
+  }
+  static WindowAction actionOf(sc::ClickCardButton::Button button) {
+    switch (button) {
+      case sc::ClickCardButton::Button::close: return WindowAction::close;
+      case sc::ClickCardButton::Button::minimize: return WindowAction::minimize;
+      case sc::ClickCardButton::Button::zoom: return WindowAction::zoom;
+    }
+    return WindowAction::close;
   }
   void moveTo(platform::Point topLeft) {
     const double height = runner_.desktop().displays().front().frame.size.height;

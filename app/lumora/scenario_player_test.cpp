@@ -137,9 +137,10 @@ TEST(ScenarioPlayer, HoverShowsThePanelAndACardClickBringsThatWindowForward) {
   // The click: the panel goes and Groceries is Notes' main window, in front.
   const auto clicked = played.find("click card 2", over);
   const auto after = played.find("panel:", clicked);
-  ASSERT_LT(after + 2, played.lines.size());
+  ASSERT_LT(after + 3, played.lines.size());
   EXPECT_EQ(played.lines[after], "  panel: hidden");
-  EXPECT_EQ(played.lines[after + 2], "  window 101 of 501 \"Groceries\" (100, 100, 600, 400) Space 1: onscreen, main");
+  EXPECT_EQ(played.lines[after + 1], "  large preview: hidden");
+  EXPECT_EQ(played.lines[after + 3], "  window 101 of 501 \"Groceries\" (100, 100, 600, 400) Space 1: onscreen, main");
   // A new hover shows Groceries first now; leaving ends it after the grace.
   const auto ending = played.find("hover: ending", after);
   ASSERT_LT(ending + 2, played.lines.size());

@@ -57,7 +57,10 @@ std::shared_ptr<PreviewPanelController> PreviewPanelController::create(Environme
 
 PreviewPanelController::PreviewPanelController(Passkey, Environment environment) : env_(std::move(environment)) {}
 
-PreviewPanelController::~PreviewPanelController() { refreshTask_.cancel(); }
+PreviewPanelController::~PreviewPanelController() {
+  refreshTask_.cancel();
+  largePreviewTask_.cancel();
+}
 
 PreviewPanelView* PreviewPanelController::panelView() const { return panel_ ? hostOf(*panel_)->view() : nullptr; }
 
@@ -78,6 +81,7 @@ void PreviewPanelController::showPreview(platform::RunningApplicationPtr app, st
   for (const WindowInfo& w : windows) stableWindowOrder_.push_back(w.id);
   lastAppliedSignature_ = panelSignature(windows);
   subscribeToEvents(app->processIdentifier());
+  installScrollMonitor();
   if (!panel_) createPanel();
   if (isFadingOut_) {
     isFadingOut_ = false;
@@ -92,7 +96,7 @@ void PreviewPanelController::showPreview(platform::RunningApplicationPtr app, st
   panel_->orderFrontRegardless();
   positionPanel();
   if (env_.settings.animationEnabled()) {
-    fadePanel(1.0, TimingCurve::easeOut(kFadeInDuration), nullptr);
+    fade(fade_, *panel_, 1.0, TimingCurve::easeOut(kFadeInDuration), nullptr);
   } else {
     panel_->setAlphaValue(1.0);
   }
@@ -112,7 +116,9 @@ void PreviewPanelController::setContent(const platform::RunningApplicationPtr& a
       [weak, app](const WindowInfo& window) {
         if (auto self = weak.lock()) self->selectWindow(window, app);
       },
-      nullptr,
+      [weak, app](WindowAction action, const WindowInfo& window) {
+        if (auto self = weak.lock()) self->performAction(action, window, app);
+      },
       [weak](bool isHovering, const WindowInfo& window) {
         if (auto self = weak.lock()) self->handleCardHover(isHovering, window);
       }};
@@ -239,6 +245,10 @@ void PreviewPanelController::hidePanel() {
   lastAppliedPanelSize_ = {};
   stableWindowOrder_.clear();
   hoveredCardWindow_.reset();
+  removeScrollMonitor();
+  largePreviewTask_.cancel();
+  largePreviewTask_ = {};
+  hideLargePreview();
   currentApp_.reset();
   currentAnchor_.reset();
   if (!isPanelVisible()) return;
@@ -248,7 +258,7 @@ void PreviewPanelController::hidePanel() {
     return;
   }
   isFadingOut_ = true;
-  fadePanel(0.0, TimingCurve::easeIn(kFadeOutDuration), [weak = weak_from_this()] {
+  fade(fade_, *panel_, 0.0, TimingCurve::easeIn(kFadeOutDuration), [weak = weak_from_this()] {
     // A showPreview during the fade takes the panel back and clears the flag first.
     runtime::current().main().post([weak] {
       auto self = weak.lock();
@@ -276,10 +286,10 @@ bool PreviewPanelController::containsPoint(platform::Point topLeft) const {
   return panelFrame.contains(platform::flipped(topLeft, height));
 }
 
-// The panel's alpha from where it stands now; a new fade replaces a running one.
-void PreviewPanelController::fadePanel(double to, TimingCurve curve, std::function<void()> completion) {
-  OwnWindow* panel = panel_.get();
-  fade_.start(panel->alphaValue(), to, curve, [panel](double alpha) { panel->setAlphaValue(alpha); }, std::move(completion));
+void PreviewPanelController::fade(Animation& animation, OwnWindow& window, double to, TimingCurve curve,
+                                  std::function<void()> completion) {
+  animation.start(window.alphaValue(), to, curve, [&window](double alpha) { window.setAlphaValue(alpha); },
+                  std::move(completion));
 }
 
 // --- Cards ---
@@ -288,14 +298,6 @@ void PreviewPanelController::selectWindow(const WindowInfo& window, const platfo
   hidePanel();
   if (onWindowSelected) onWindowSelected();
   if (env_.activateWindow) env_.activateWindow(window, app);
-}
-
-void PreviewPanelController::handleCardHover(bool isHovering, const WindowInfo& window) {
-  if (isHovering) {
-    hoveredCardWindow_ = window;
-  } else if (hoveredCardWindow_ && hoveredCardWindow_->id == window.id) {
-    hoveredCardWindow_.reset();
-  }
 }
 
 }  // namespace lumora::app

@@ -10,6 +10,8 @@
 
 #include "app/diagnostics/diagnostic_output.h"
 #include "app/qt/own_window.h"
+#include "app/preview/views/window_control_buttons.h"
+#include "app/preview/views/window_thumbnail_card.h"
 #include "app/qt/sim_own_window.h"
 #include "app/shell/settings/app_settings.h"
 #include "engine/facade/vitrail.h"
@@ -208,6 +210,42 @@ TEST_F(PreviewPanelControllerTest, AClickOnACardHidesThePanelAndActivatesThatWin
   EXPECT_THAT(activated, ElementsAre(12));
   EXPECT_EQ(selections, 1);
   EXPECT_FALSE(controller->isPanelVisible());
+}
+
+// A window the engine has no record of cannot be acted on: its button only prints the action and
+// schedules the backup refresh, which an engine event's earlier refresh replaces.
+TEST_F(PreviewPanelControllerTest, AButtonOfAWindowWithoutARecordOnlySchedulesTheBackupRefresh) {
+  settings.setAnimationEnabled(false);
+  controller->showPreview(app, shown, std::nullopt);
+  const Rect frame = controller->panel()->frame();
+  const PreviewPanelView* view = controller->panelView();
+  const auto moveTo = [&](QPointF inPanel) {
+    desktop.eventsSim().movePointerTopLeft({frame.minX() + inPanel.x(), frame.minY() + inPanel.y()}, kScreenHeight);
+    runtime.runUntilIdle();
+  };
+  moveTo(view->mapTo(view->window(), QPointF(view->cardImageRect(0).center())));
+  const WindowThumbnailCard& card = view->card(0);
+  moveTo(card.mapTo(view->window(), card.controlButtons().buttonRect(WindowAction::close).center()));
+  desktop.eventsSim().click(sim::MouseButton::left);
+  runtime.runUntilIdle();
+  EXPECT_THAT(lines, ElementsAre("[PreviewPanel] action=close windowID=11 isMinimized=false"));
+  runtime.advanceBy(1499ms);
+  EXPECT_EQ(lines.size(), 1u);
+  runtime.advanceBy(1ms);
+  EXPECT_THAT(lines, ElementsAre("[PreviewPanel] action=close windowID=11 isMinimized=false",
+                                 "[PreviewPanel] refresh fired (backup), windows=2",
+                                 "[PreviewPanel] refresh skipped (signature unchanged)"));
+
+  lines.clear();
+  moveTo(card.mapTo(view->window(), card.controlButtons().buttonRect(WindowAction::minimize).center()));
+  desktop.eventsSim().click(sim::MouseButton::left);
+  runtime.advanceBy(500ms);
+  send(vitrail::WindowEvent::windowDisappeared(99));
+  runtime.advanceBy(2s);
+  const std::string event = "[PreviewPanel] event=disappeared(id=99) expectedPID=" + std::to_string(pid) + " relevant=true";
+  EXPECT_THAT(lines, ElementsAre("[PreviewPanel] action=minimize windowID=11 isMinimized=false", event,
+                                 "[PreviewPanel] refresh fired (event-driven), windows=2",
+                                 "[PreviewPanel] refresh skipped (signature unchanged)"));
 }
 
 }  // namespace

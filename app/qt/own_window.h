@@ -48,6 +48,10 @@ class OwnWindow {
   // Whether the window casts the system's drop shadow; on by default.
   virtual void setHasShadow(bool hasShadow) = 0;
   virtual bool hasShadow() const = 0;
+  // A window that ignores mouse events lets the pointer through: input at its place goes to
+  // whatever lies beneath it. Off by default.
+  virtual void setIgnoresMouseEvents(bool ignores) = 0;
+  virtual bool ignoresMouseEvents() const = 0;
   // Closes the window as its close button does: `onWillClose` runs first, then it goes from screen.
   virtual void close() = 0;
 

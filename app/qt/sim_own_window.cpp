@@ -114,6 +114,8 @@ class SimOwnWindowFactory::Window final : public OwnWindow {
   double alphaValue() const override { return app().window(id_)->alpha; }
   void setHasShadow(bool hasShadow) override { app().setWindowHasShadow(id_, hasShadow); }
   bool hasShadow() const override { return app().window(id_)->hasShadow; }
+  void setIgnoresMouseEvents(bool ignores) override { app().setWindowIgnoresMouseEvents(id_, ignores); }
+  bool ignoresMouseEvents() const override { return app().window(id_)->ignoresMouseEvents; }
   void close() override {
     if (onWillClose) onWillClose();
     orderOut();

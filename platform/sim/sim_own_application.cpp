@@ -312,6 +312,11 @@ void SimOwnApplication::setWindowHasShadow(WindowId id, bool hasShadow) {
   state_->require(id).state.hasShadow = hasShadow;
 }
 
+void SimOwnApplication::setWindowIgnoresMouseEvents(WindowId id, bool ignores) {
+  std::lock_guard lock(state_->mutex);
+  state_->require(id).state.ignoresMouseEvents = ignores;
+}
+
 void SimOwnApplication::orderFront(WindowId id, bool makeKey) {
   std::lock_guard lock(state_->mutex);
   auto& w = state_->require(id);
@@ -340,7 +345,9 @@ std::vector<Rect> SimOwnApplication::inputFramesBottomLeft() const {
   std::vector<Rect> result;
   if (hasStatusItem()) result.push_back(flipped(statusItemFrame(), height));
   std::lock_guard lock(state_->mutex);
-  for (const auto* w : state_->visibleFrontToBack()) result.push_back(flipped(w->state.frame, height));
+  for (const auto* w : state_->visibleFrontToBack()) {
+    if (!w->state.ignoresMouseEvents) result.push_back(flipped(w->state.frame, height));
+  }
   return result;
 }
 
@@ -358,7 +365,7 @@ void SimOwnApplication::deliver(const Event& event) {
   {
     std::lock_guard lock(state_->mutex);
     for (const auto* w : state_->visibleFrontToBack()) {
-      if (!w->state.frame.contains(topLeft)) continue;
+      if (w->state.ignoresMouseEvents || !w->state.frame.contains(topLeft)) continue;
       target = w->state.id;
       handler = w->input;
       inWindow = {topLeft.x - w->state.frame.minX(), topLeft.y - w->state.frame.minY()};

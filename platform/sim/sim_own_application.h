@@ -35,6 +35,7 @@ struct OwnWindowState {
   bool key = false;
   double alpha = 1.0;  // 0 transparent … 1 opaque; the window takes input whatever its alpha
   bool hasShadow = true;
+  bool ignoresMouseEvents = false;  // input at its place goes to whatever lies beneath it
 };
 
 // What the status item shows, and the menu it has open.
@@ -104,6 +105,7 @@ class SimOwnApplication final : public OwnApplication {
   void setWindowVisible(WindowId id, bool visible);
   void setWindowAlpha(WindowId id, double alpha);
   void setWindowHasShadow(WindowId id, bool hasShadow);
+  void setWindowIgnoresMouseEvents(WindowId id, bool ignores);
   // Brings the window to the front of its level; `makeKey` also makes it the key window.
   void orderFront(WindowId id, bool makeKey);
   // Visible windows, front to back (higher levels first).
@@ -111,7 +113,8 @@ class SimOwnApplication final : public OwnApplication {
   std::optional<OwnWindowState> window(WindowId id) const;
 
   // --- Input routing (wired by the desktop) ---
-  // Frames that take the application's own input, bottom-left global coordinates.
+  // Frames that take the application's own input, bottom-left global coordinates; windows that
+  // ignore mouse events are left out.
   std::vector<Rect> inputFramesBottomLeft() const;
   // An event that went to the application (bottom-left global location).
   void deliver(const Event& event);

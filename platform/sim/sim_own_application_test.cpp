@@ -86,6 +86,26 @@ TEST_F(SimOwnApplicationTest, HiddenWindowsTakeNoInputAndAClickOnOneNeverReaches
   EXPECT_EQ(desktop.frontmostPid(), notes);
 }
 
+// A window that ignores mouse events is only seen: input at its place goes to the window beneath
+// it, else to the global monitors and the Dock, as if it were not there.
+TEST_F(SimOwnApplicationTest, AWindowThatIgnoresMouseEventsLetsInputThroughToWhatLiesBeneath) {
+  const Pid notes = launchApp("Notes");
+  const auto item = *desktop.dockItemFrame("com.example.Notes");
+  showWindow("back", {{100, 100}, {400, 300}});
+  const auto glass = showWindow("glass", {{150, 120}, {item.maxX() - 140, item.maxY() - 110}}, kFloatingWindowLevel);
+  app.setWindowIgnoresMouseEvents(glass, true);
+  EXPECT_TRUE(app.window(glass)->ignoresMouseEvents);
+  installMonitors();
+
+  events.movePointerTopLeft({200, 150}, height);
+  runtime.runUntilIdle();
+  events.movePointerTopLeft({item.midX(), item.minY() - 20}, height);
+  runtime.runUntilIdle();
+  EXPECT_THAT(seen, ElementsAre("local", "back 5 (100, 50)", "global"));
+  clickAt({item.midX(), item.midY()});
+  EXPECT_EQ(desktop.frontmostPid(), notes);
+}
+
 // A window hears once that the pointer left it: for another window, the status item or the rest
 // of the desktop, or because the window went from screen while the pointer was over it.
 TEST_F(SimOwnApplicationTest, AWindowIsToldOnceWhenThePointerLeavesItWhereverItGoes) {

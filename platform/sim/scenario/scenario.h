@@ -277,6 +277,13 @@ struct PointerToCard {
 struct ClickCard {
   int card = 1;
 };
+// A click on one of a card's window-control buttons: the pointer goes onto the card first, which
+// shows them, then onto the button.
+struct ClickCardButton {
+  enum class Button { close, minimize, zoom };
+  int card = 1;
+  Button button = Button::close;
+};
 // A picture of the desktop; `file` is relative (no "..") and resolves against the player's output folder.
 struct Screenshot {
   enum class Subject { desktop, panel };
@@ -286,8 +293,8 @@ struct Screenshot {
 struct PrintApplication {};
 
 using ClientStep = std::variant<StatusItemClick, ChooseMenuItem, PressButton, CloseOwnWindow, QuitApplication,
-                                PointerToCard, ClickCard, Screenshot, PrintApplication, SetTracking,
-                                SetBadgePolling, PrintEngine>;
+                                PointerToCard, ClickCard, ClickCardButton, Screenshot, PrintApplication,
+                                SetTracking, SetBadgePolling, PrintEngine>;
 
 using StepAction =
     std::variant<Advance, MovePointer, Click, Scroll, Swipe, Launch, ApplicationChange, ActivationPolicyChange,

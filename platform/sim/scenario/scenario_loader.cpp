@@ -594,6 +594,7 @@ class Parser {
         {"quit", &Parser::readNoArgumentClientStep<QuitApplication>},
         {"pointerToCard", &Parser::readCardClientStep<PointerToCard>},
         {"clickCard", &Parser::readCardClientStep<ClickCard>},
+        {"clickCardButton", &Parser::readClickCardButton},
         {"screenshot", &Parser::readScreenshot}};
 
     // A bare name is the kind with no arguments.
@@ -868,6 +869,19 @@ class Parser {
   template <class Step>
   StepAction readCardClientStep(const Json& json, const std::string& path) {
     return ClientStep{Step{static_cast<int>(readInteger(json, path, 1, kMaxCards))}};
+  }
+
+  StepAction readClickCardButton(const Json& json, const std::string& path) {
+    ObjectReader reader(json, path);
+    ClickCardButton step;
+    step.card = reader.required("card", [](const Json& j, const std::string& p) {
+      return static_cast<int>(readInteger(j, p, 1, kMaxCards));
+    });
+    step.button = reader.required("button", [](const Json& j, const std::string& p) {
+      return readEnum(j, p, "card button", cardButtonNames());
+    });
+    reader.finish();
+    return ClientStep{step};
   }
 
   StepAction readTracking(const Json& json, const std::string& path) {

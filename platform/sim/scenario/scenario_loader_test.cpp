@@ -180,6 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "t.json: timeline[0].pressButton: expected a string"},
         Malformed{"CardZero", R"({"timeline": [{"clickCard": 0}]})",
                   "t.json: timeline[0].clickCard: expected a whole number from 1 to 10000"},
+        Malformed{"UnknownCardButton", R"({"timeline": [{"clickCardButton": {"card": 1, "button": "fullScreen"}}]})",
+                  "t.json: timeline[0].clickCardButton.button: unknown card button 'fullScreen' (expected close, "
+                  "minimize or zoom)"},
+        Malformed{"CardButtonWithoutCard", R"({"timeline": [{"clickCardButton": {"button": "zoom"}}]})",
+                  "t.json: timeline[0].clickCardButton.card: missing"},
         Malformed{"UnknownTrackingSwitch", R"({"timeline": [{"tracking": "pause"}]})",
                   "t.json: timeline[0].tracking: unknown tracking switch 'pause' (expected start or stop)"},
         Malformed{"BadgePollingByWord", R"({"timeline": [{"badgePolling": "on"}]})",
@@ -301,11 +306,12 @@ TEST(ScenarioLoader, ReadsTheClientSteps) {
       {"tracking": "stop"}, {"tracking": "start"},
       {"badgePolling": true}, {"badgePolling": false},
       {"print": "engine"},
-      {"pointerToCard": 2}, {"clickCard": 1}]})");
+      {"pointerToCard": 2}, {"clickCard": 1},
+      {"clickCardButton": {"card": 3, "button": "minimize"}}]})");
   ASSERT_TRUE(result) << result.error;
   std::vector<ClientStep> steps;
   for (const Step& step : result.scenario->timeline) steps.push_back(std::get<ClientStep>(step.action));
-  ASSERT_EQ(steps.size(), 16u);
+  ASSERT_EQ(steps.size(), 17u);
   EXPECT_TRUE(std::holds_alternative<StatusItemClick>(steps[0]));
   EXPECT_TRUE(std::holds_alternative<StatusItemClick>(steps[1]));
   EXPECT_EQ(std::get<ChooseMenuItem>(steps[2]).title, "Settings…");
@@ -324,6 +330,8 @@ TEST(ScenarioLoader, ReadsTheClientSteps) {
   EXPECT_TRUE(std::holds_alternative<PrintEngine>(steps[13]));
   EXPECT_EQ(std::get<PointerToCard>(steps[14]).card, 2);
   EXPECT_EQ(std::get<ClickCard>(steps[15]).card, 1);
+  EXPECT_EQ(std::get<ClickCardButton>(steps[16]).card, 3);
+  EXPECT_EQ(std::get<ClickCardButton>(steps[16]).button, ClickCardButton::Button::minimize);
 }
 
 }  // namespace

@@ -79,4 +79,11 @@ const NameTable<Print::What>& printNames() {
   return names;
 }
 
+const NameTable<ClickCardButton::Button>& cardButtonNames() {
+  static const NameTable<ClickCardButton::Button> names = {{"close", ClickCardButton::Button::close},
+                                                           {"minimize", ClickCardButton::Button::minimize},
+                                                           {"zoom", ClickCardButton::Button::zoom}};
+  return names;
+}
+
 }  // namespace lumora::platform::sim::scenario

@@ -23,6 +23,7 @@ const NameTable<CaptureFault>& captureFaultNames();
 const NameTable<ShareableContentFault>& shareableContentFaultNames();
 const NameTable<PrivateCall>& privateCallNames();
 const NameTable<Print::What>& printNames();  // without the comment
+const NameTable<ClickCardButton::Button>& cardButtonNames();
 
 // The word for a value ("?" for one the table lacks).
 template <class E>

@@ -39,6 +39,9 @@ struct ClientStepLine {
   std::string operator()(const QuitApplication&) const { return "quit the application"; }
   std::string operator()(const PointerToCard& s) const { return "pointer onto card " + std::to_string(s.card); }
   std::string operator()(const ClickCard& s) const { return "click card " + std::to_string(s.card); }
+  std::string operator()(const ClickCardButton& s) const {
+    return "click the " + nameOf(cardButtonNames(), s.button) + " button of card " + std::to_string(s.card);
+  }
   std::string operator()(const Screenshot& s) const {
     return (s.subject == Screenshot::Subject::panel ? "screenshot of the panel " : "screenshot ") + s.file;
   }

@@ -348,7 +348,7 @@ const char* const kEveryClientStep = R"({"timeline": [
     {"clickStatusItem": true}, {"chooseMenuItem": "Settings…"}, {"pressButton": "Continue"},
     {"closeWindow": "Settings"}, {"quit": true}, {"screenshot": "shots/panel.png"}, {"print": "app"},
     {"tracking": "stop"}, {"tracking": "start"}, {"badgePolling": true}, {"badgePolling": false},
-    {"print": "engine"}]})";
+    {"print": "engine"}, {"clickCardButton": {"card": 2, "button": "zoom"}}]})";
 
 TEST_F(ScenarioRunnerTest, WithoutAClientEveryClientStepIsRefused) {
   ScenarioRunner& runner = start(kEveryClientStep);
@@ -367,7 +367,8 @@ TEST_F(ScenarioRunnerTest, WithoutAClientEveryClientStepIsRefused) {
                          "t=0.000s start badge polling", "  timeline[9]" + why,
                          "t=0.000s stop badge polling", "  timeline[10]" + why,
                          "t=0.000s engine", "  timeline[11]" + why,
-                         "played 12 steps: 0 applied, 0 skipped, 12 refused",
+                         "t=0.000s click the zoom button of card 2", "  timeline[12]" + why,
+                         "played 13 steps: 0 applied, 0 skipped, 13 refused",
                      }));
 }
 
