@@ -53,6 +53,7 @@ namespace {
 namespace platform = lumora::platform;
 namespace sim = lumora::platform::sim;
 using lumora::bench::Meter;
+using lumora::bench::MeteredAccessibility;
 using lumora::bench::MeteredApplication;
 using lumora::bench::meterCostOutsideNs;
 using SteadyClock = std::chrono::steady_clock;
@@ -60,16 +61,6 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kWindowsPerApplication = 10;
 constexpr int kUnlistedWindows = 2;
 
-
-class MeteredAccessibility final : public platform::testing::ForwardingAccessibility {
- public:
-  MeteredAccessibility(platform::Accessibility& base, Meter& meter) : ForwardingAccessibility(base), meter_(meter) {}
-
- private:
-  void forward(const std::function<void()>& call) override { meter_(call); }
-
-  Meter& meter_;
-};
 
 class MeteredWindowServer final : public platform::WindowServer {
  public:

@@ -8,11 +8,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
 
+#include "platform/testing/forwarding_accessibility.h"
 #include "platform/workspace.h"
 
 namespace lumora::bench {
@@ -50,6 +52,17 @@ inline double meterCostOutsideNs() {
   const std::chrono::duration<double, std::nano> inside = meter.inside;
   return (total - inside).count() / kRounds;
 }
+
+// Accessibility with every call metered.
+class MeteredAccessibility final : public lumora::platform::testing::ForwardingAccessibility {
+ public:
+  MeteredAccessibility(lumora::platform::Accessibility& base, Meter& meter) : ForwardingAccessibility(base), meter_(meter) {}
+
+ private:
+  void forward(const std::function<void()>& call) override { meter_(call); }
+
+  Meter& meter_;
+};
 
 class MeteredApplication final : public lumora::platform::RunningApplication {
  public:
