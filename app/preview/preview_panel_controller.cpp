@@ -47,7 +47,9 @@ class PanelHost final : public QWidget {
 
 PanelHost* hostOf(const OwnWindow& panel) { return static_cast<PanelHost*>(panel.content()); }
 
-QSize toQSize(platform::Size size) { return {static_cast<int>(std::lround(size.width)), static_cast<int>(std::lround(size.height))}; }
+QSize toQSize(platform::Size size) {
+  return {static_cast<int>(std::lround(size.width)), static_cast<int>(std::lround(size.height))};
+}
 
 }  // namespace
 
@@ -83,14 +85,9 @@ void PreviewPanelController::showPreview(platform::RunningApplicationPtr app, st
   subscribeToEvents(app->processIdentifier());
   installScrollMonitor();
   if (!panel_) createPanel();
-  if (isFadingOut_) {
-    isFadingOut_ = false;
-    panel_->setAlphaValue(0);
-  }
-  setContent(app, windows);
-  const platform::Size size = panelSizeFor(windows);
-  setContentSize(size);
-  lastAppliedPanelSize_ = size;
+  // A fade-out still running gives the panel back: its completion then leaves the panel alone.
+  isFadingOut_ = false;
+  lastAppliedPanelSize_ = setContent(app, windows);
   fade_.cancel();
   panel_->setAlphaValue(0);
   panel_->orderFrontRegardless();
@@ -110,7 +107,10 @@ void PreviewPanelController::createPanel() {
   panel_->setAlphaValue(0);
 }
 
-void PreviewPanelController::setContent(const platform::RunningApplicationPtr& app, const std::vector<WindowInfo>& windows) {
+// A new view of the windows, and the panel sized for it; answers that size.
+platform::Size PreviewPanelController::setContent(const platform::RunningApplicationPtr& app,
+                                                  const std::vector<WindowInfo>& windows) {
+  const platform::Size size = panelSize(windows, env_.settings.thumbnailWidth(), env_.settings.thumbnailHeight());
   const std::weak_ptr<PreviewPanelController> weak = weak_from_this();
   PanelCallbacks callbacks{
       [weak, app](const WindowInfo& window) {
@@ -123,18 +123,11 @@ void PreviewPanelController::setContent(const platform::RunningApplicationPtr& a
         if (auto self = weak.lock()) self->handleCardHover(isHovering, window);
       }};
   auto view = std::make_unique<PreviewPanelView>(app, windows, std::move(callbacks), env_.settings, env_.thumbnails);
-  hostOf(*panel_)->setView(std::move(view), toQSize(panelSizeFor(windows)));
-}
-
-platform::Size PreviewPanelController::panelSizeFor(const std::vector<WindowInfo>& windows) const {
-  return panelSize(windows, env_.settings.thumbnailWidth(), env_.settings.thumbnailHeight());
-}
-
-void PreviewPanelController::setContentSize(platform::Size size) {
+  hostOf(*panel_)->setView(std::move(view), toQSize(size));
   platform::Rect frame = panel_->frame();
   frame.size = size;
   panel_->setFrame(frame);
-  if (PreviewPanelView* view = panelView()) view->setGeometry(0, 0, toQSize(size).width(), toQSize(size).height());
+  return size;
 }
 
 void PreviewPanelController::positionPanel() {
@@ -227,11 +220,9 @@ void PreviewPanelController::applyRefresh(const std::vector<WindowInfo>& windows
   }
   lastAppliedSignature_ = signature;
   if (!panel_) return;
-  setContent(app, ordered);
-  const platform::Size size = panelSizeFor(ordered);
   const platform::Size old = lastAppliedPanelSize_;
+  const platform::Size size = setContent(app, ordered);
   lastAppliedPanelSize_ = size;
-  setContentSize(size);
   if (std::abs(size.width - old.width) > 1 || std::abs(size.height - old.height) > 1) positionPanel();
 }
 

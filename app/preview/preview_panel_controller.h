@@ -119,9 +119,7 @@ class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelC
 
  private:
   void createPanel();
-  void setContent(const platform::RunningApplicationPtr& app, const std::vector<WindowInfo>& windows);
-  platform::Size panelSizeFor(const std::vector<WindowInfo>& windows) const;
-  void setContentSize(platform::Size size);
+  platform::Size setContent(const platform::RunningApplicationPtr& app, const std::vector<WindowInfo>& windows);
   void positionPanel();
   std::optional<platform::Rect> dockIconFrame() const;
   void subscribeToEvents(platform::Pid pid);
