@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/topmost_window.h"
 #include "platform/workspace.h"
 
 namespace lumora::platform {
@@ -63,6 +64,11 @@ class OwnApplication {
   virtual void removeStatusItem(const std::shared_ptr<StatusItem>& item) = 0;
   // The appearance the desktop shows now; views that follow the system read it when they paint.
   virtual Appearance effectiveAppearance() = 0;
+  // A new borderless-or-titled window for content that floats above everything, created from its
+  // content rectangle (bottom-left global coordinates), style mask, backing and defer flag; it is
+  // not on screen until ordered front.
+  virtual std::unique_ptr<TopmostWindow> makeTopmostWindow(const Rect& contentRect, std::uint64_t styleMask,
+                                                           BackingStore backing, bool defer) = 0;
 };
 
 }  // namespace lumora::platform

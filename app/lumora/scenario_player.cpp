@@ -7,6 +7,7 @@
 #include "app/diagnostics/diagnostic_output.h"
 #include "app/lumora/app_snapshot.h"
 #include "app/lumora/desktop_screenshot.h"
+#include "app/lumora/overlay_steps.h"
 #include "app/preview/preview_panel_controller.h"
 #include "app/preview/views/window_control_buttons.h"
 #include "app/preview/views/window_thumbnail_card.h"
@@ -135,8 +136,10 @@ class ApplicationSteps {
   }
   std::optional<std::string> playStep(const sc::PrintApplication&) {
     for (const auto& line : describeApplication(delegate_, runner_.desktop())) respond(line);
+    for (const auto& line : overlay_.describe()) respond(line);
     return std::nullopt;
   }
+  std::optional<std::string> playStep(const sc::OverlayChange& step) { return overlay_.play(step); }
   template <class Engine>
   std::optional<std::string> playStep(const Engine&) {
     return "not an application step";
@@ -194,6 +197,7 @@ class ApplicationSteps {
   std::filesystem::path outputFolder_;
   Output out_;
   bool printMenu_ = false;
+  OverlaySteps overlay_{runner_.desktop()};
 };
 
 }  // namespace

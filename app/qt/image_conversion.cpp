@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace lumora::app {
@@ -86,6 +87,20 @@ QImage scaledImage(const platform::Image& image, QSize pixels) {
   if (view.isNull() || pixels.isEmpty()) return {};
   if (pixels.width() <= image->width && pixels.height() <= image->height) return averagedDown(*image, pixels);
   return view.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+platform::Image fromQImage(const QImage& image) {
+  if (image.isNull()) return nullptr;
+  const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+  auto data = std::make_shared<platform::ImageData>();
+  data->width = rgba.width();
+  data->height = rgba.height();
+  const auto rowBytes = static_cast<std::size_t>(rgba.width()) * 4;
+  data->rgba.resize(rowBytes * static_cast<std::size_t>(rgba.height()));
+  for (int y = 0; y < rgba.height(); ++y) {
+    std::memcpy(data->rgba.data() + rowBytes * static_cast<std::size_t>(y), rgba.constScanLine(y), rowBytes);
+  }
+  return data;
 }
 
 }  // namespace lumora::app

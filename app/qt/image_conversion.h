@@ -9,6 +9,8 @@ namespace lumora::app {
 // A platform image as a QImage of its own (the pixels are copied); null for a null or empty image
 // or one whose pixel buffer does not match its size.
 QImage toQImage(const platform::Image& image);
+// A QImage as a platform image (straight, not premultiplied, alpha); null for a null QImage.
+platform::Image fromQImage(const QImage& image);
 
 // The image scaled smoothly to `pixels`, its proportions given up, read in place (a capture is
 // megabytes; only the small result is made): a shrink averages an even grid of up to 4 × 4 samples

@@ -45,5 +45,16 @@ TEST(ScaledImageTest, NothingToScaleGivesNothing) {
   EXPECT_TRUE(scaledImage(imageOf(2, 2, std::vector<std::uint8_t>(16, 255)), {0, 1}).isNull());
 }
 
+// Straight alpha survives the trip both ways: a half-transparent red stays red, not darkened.
+TEST(ImageConversionTest, APlatformImageComesBackFromItsQImageUnchanged) {
+  const platform::Image image = imageOf(2, 1, {255, 0, 0, 128, 0, 0, 255, 255});
+  const platform::Image back = fromQImage(toQImage(image));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->width, 2);
+  EXPECT_EQ(back->height, 1);
+  EXPECT_EQ(back->rgba, image->rgba);
+  EXPECT_EQ(fromQImage(QImage()), nullptr);
+}
+
 }  // namespace
 }  // namespace lumora::app

@@ -30,6 +30,8 @@ class OwnWindow {
  public:
   virtual ~OwnWindow() = default;
   virtual QWidget* content() const = 0;
+  // The title bar's text (titled windows).
+  virtual void setTitle(const QString& title) = 0;
   // The frame of the whole window, title bar included, in top-left global coordinates.
   virtual platform::Rect frame() const = 0;
   virtual void setFrame(const platform::Rect& topLeft) = 0;

@@ -11,7 +11,9 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include "app/qt/image_conversion.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_topmost_window.h"
 
 namespace lumora::app {
 namespace {
@@ -77,6 +79,10 @@ class SimOwnWindowFactory::Window final : public OwnWindow {
   }
 
   QWidget* content() const override { return content_.get(); }
+  void setTitle(const QString& title) override {
+    style_.title = title;
+    app().setWindowTitle(id_, title.toStdString());
+  }
   Rect frame() const override { return app().window(id_)->frame; }
   void setFrame(const Rect& topLeft) override {
     app().setWindowFrame(id_, topLeft);
@@ -251,9 +257,16 @@ std::unique_ptr<OwnWindow> SimOwnWindowFactory::makeWindow(std::unique_ptr<QWidg
 
 std::vector<SimOwnWindowFactory::Picture> SimOwnWindowFactory::pictures() const {
   std::vector<Picture> result;
-  for (const auto& state : desktop_.ownApplicationSim().windows()) {
+  platform::sim::SimOwnApplication& application = desktop_.ownApplicationSim();
+  for (const auto& state : application.windows()) {
     const auto found = windows_.find(state.id);
-    if (found != windows_.end()) result.push_back({state.frame, found->second->picture(), state.alpha, state.hasShadow});
+    if (found != windows_.end()) {
+      result.push_back({state.frame, found->second->picture(), state.alpha, state.hasShadow});
+    } else if (const auto topmost = application.topmostWindow(state.id); topmost && topmost->content) {
+      // A window the platform made for a client's content: the content draws itself.
+      result.push_back({state.frame, toQImage(topmost->content->render(topmost->contentFrame.size)), state.alpha,
+                        state.hasShadow});
+    }
   }
   return result;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/sim/sim_topmost_window.h"
 #include "platform/sim/world.h"
 
 namespace lumora::platform::sim {
@@ -104,7 +105,9 @@ class SimOwnApplication::Item final : public StatusItem {
 };
 
 SimOwnApplication::SimOwnApplication(std::shared_ptr<World> world)
-    : state_(std::make_shared<State>()), world_(std::move(world)) {}
+    : state_(std::make_shared<State>()),
+      world_(std::move(world)),
+      topmostWindows_(std::make_shared<TopmostWindowRegistry>()) {}
 
 SimOwnApplication::~SimOwnApplication() = default;
 
@@ -164,6 +167,17 @@ void SimOwnApplication::removeStatusItem(const std::shared_ptr<StatusItem>& item
 Appearance SimOwnApplication::effectiveAppearance() {
   std::lock_guard lock(state_->mutex);
   return state_->appearance;
+}
+
+std::unique_ptr<TopmostWindow> SimOwnApplication::makeTopmostWindow(const Rect& contentRect, std::uint64_t styleMask,
+                                                                    BackingStore backing, bool defer) {
+  return std::make_unique<SimTopmostWindow>(*this, world_, topmostWindows_, contentRect, styleMask, backing, defer);
+}
+
+std::vector<TopmostWindowState> SimOwnApplication::topmostWindows() const { return topmostWindows_->all(); }
+
+std::optional<TopmostWindowState> SimOwnApplication::topmostWindow(WindowId id) const {
+  return topmostWindows_->find(id);
 }
 
 void SimOwnApplication::setEffectiveAppearance(Appearance appearance) {

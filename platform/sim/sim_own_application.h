@@ -14,6 +14,8 @@
 namespace lumora::platform::sim {
 
 class World;
+struct TopmostWindowState;
+class TopmostWindowRegistry;
 
 // Window levels of the application's own windows, as the platform orders them.
 inline constexpr int kNormalWindowLevel = 0;
@@ -77,6 +79,13 @@ class SimOwnApplication final : public OwnApplication {
   std::shared_ptr<StatusItem> addStatusItem() override;
   void removeStatusItem(const std::shared_ptr<StatusItem>& item) override;
   Appearance effectiveAppearance() override;
+  std::unique_ptr<TopmostWindow> makeTopmostWindow(const Rect& contentRect, std::uint64_t styleMask,
+                                                   BackingStore backing, bool defer) override;
+
+  // The topmost windows made and not yet dropped (sim_topmost_window.h), by id; their frames and
+  // visibility are those of their own-window states.
+  std::vector<TopmostWindowState> topmostWindows() const;
+  std::optional<TopmostWindowState> topmostWindow(WindowId id) const;
 
   // Light until set: the user switching the desktop's appearance.
   void setEffectiveAppearance(Appearance appearance);
@@ -132,6 +141,7 @@ class SimOwnApplication final : public OwnApplication {
   class Item;
   std::shared_ptr<State> state_;
   std::shared_ptr<World> world_;
+  std::shared_ptr<TopmostWindowRegistry> topmostWindows_;
 };
 
 }  // namespace lumora::platform::sim

@@ -138,6 +138,13 @@ struct Scroll {
   ScrollInput input;
 };
 
+// A drag with the left button: pressed at `from`, moved to `to` in small steps as a hand does,
+// released there (top-left global coordinates).
+struct Drag {
+  Point from;
+  Point to;
+};
+
 // A trackpad swipe: a began event, `events` changed events sharing `deltaY`, an ended event.
 struct Swipe {
   double deltaY = 0;
@@ -291,13 +298,33 @@ struct Screenshot {
   Subject subject = Subject::desktop;
 };
 struct PrintApplication {};
+// A view with an overlay bound to a switch. With a placement, a new view appears with its switch
+// on (the view shown before, if any, disappears first); `switchOnly` turns the switch of the view
+// on screen on or off.
+struct OverlayChange {
+  enum class Anchor { aboveCenter, origin, aligned, frame, center };
+  enum class Horizontal { leading, center, trailing };
+  enum class Vertical { top, center, bottom };
+  enum class Visibility { always, lockScreenOnly, unlockedOnly };
+  bool switchOnly = false;
+  bool enabled = true;
+  Anchor anchor = Anchor::center;
+  double offset = 0;  // aboveCenter
+  Point origin;  // origin: from the screen's origin
+  Horizontal horizontal = Horizontal::center;  // aligned
+  Vertical vertical = Vertical::center;  // aligned
+  double padding = 0;  // aligned
+  Rect frame;  // frame: absolute screen coordinates, y upwards
+  Visibility visibility = Visibility::always;
+  std::string text = "Lumora 2";  // what the overlay shows
+};
 
 using ClientStep = std::variant<StatusItemClick, ChooseMenuItem, PressButton, CloseOwnWindow, QuitApplication,
-                                PointerToCard, ClickCard, ClickCardButton, Screenshot, PrintApplication,
+                                PointerToCard, ClickCard, ClickCardButton, Screenshot, PrintApplication, OverlayChange,
                                 SetTracking, SetBadgePolling, PrintEngine>;
 
 using StepAction =
-    std::variant<Advance, MovePointer, Click, Scroll, Swipe, Launch, ApplicationChange, ActivationPolicyChange,
+    std::variant<Advance, MovePointer, Click, Drag, Scroll, Swipe, Launch, ApplicationChange, ActivationPolicyChange,
                  CreateWindow, WindowChange, SwitchSpace, AppearanceChange, SystemEvent, PermissionChange,
                  BadgeChange, ShowBanner, DismissBanner, FaultChange, StageManagerChange, DefaultsChange, Print,
                  ClientStep>;

@@ -559,6 +559,7 @@ class Parser {
         {"advance", &Parser::readAdvance},
         {"pointer", &Parser::readPointer},
         {"click", &Parser::readClick},
+        {"drag", &Parser::readDrag},
         {"scroll", &Parser::readScroll},
         {"swipe", &Parser::readSwipe},
         {"launch", &Parser::readLaunch},
@@ -595,7 +596,8 @@ class Parser {
         {"pointerToCard", &Parser::readCardClientStep<PointerToCard>},
         {"clickCard", &Parser::readCardClientStep<ClickCard>},
         {"clickCardButton", &Parser::readClickCardButton},
-        {"screenshot", &Parser::readScreenshot}};
+        {"screenshot", &Parser::readScreenshot},
+        {"overlay", &Parser::readOverlay}};
 
     // A bare name is the kind with no arguments.
     static const Json kNoArguments = Json::object();
@@ -646,6 +648,15 @@ class Parser {
     }
     fields.finish();
     return click;
+  }
+
+  StepAction readDrag(const Json& json, const std::string& path) {
+    ObjectReader fields(json, path);
+    Drag drag;
+    drag.from = fields.required("from", readPoint);
+    drag.to = fields.required("to", readPoint);
+    fields.finish();
+    return drag;
   }
 
   StepAction readScroll(const Json& json, const std::string& path) {
@@ -897,6 +908,65 @@ class Parser {
   // output folder.
   // A bare file name pictures the whole desktop; {"file", "of": "panel"} the preview panel with a
   // margin, at twice the size.
+  // `true` / `false` switch the view on screen; an object brings a new view with its placement.
+  StepAction readOverlay(const Json& json, const std::string& path) {
+    OverlayChange change;
+    if (json.is_boolean()) {
+      change.switchOnly = true;
+      change.enabled = json.get<bool>();
+      return ClientStep{change};
+    }
+    ObjectReader fields(json, path);
+    if (const Json* anchor = fields.optional("anchor")) readOverlayAnchor(*anchor, fields.pathOf("anchor"), change);
+    change.visibility = fields.optional("visibility", OverlayChange::Visibility::always,
+                                        [](const Json& j, const std::string& p) {
+                                          return readEnum(j, p, "overlay visibility", overlayVisibilityNames());
+                                        });
+    change.text = fields.optional("text", change.text, readString);
+    fields.finish();
+    return ClientStep{change};
+  }
+
+  // "center", or one entry naming the anchor with its values.
+  static void readOverlayAnchor(const Json& json, const std::string& path, OverlayChange& change) {
+    using A = OverlayChange::Anchor;
+    if (json.is_string()) {
+      change.anchor = readEnum(json, path, "overlay anchor", overlayAnchorNames());
+      if (change.anchor != A::center) fail(path, "the anchor " + inQuotes(json.get<std::string>()) + " needs its values");
+      return;
+    }
+    const auto [kind, value] = singleEntry(json, path, "overlay anchor (aboveCenter, origin, aligned, frame or center)");
+    const std::string valuePath = childPath(path, kind);
+    change.anchor = readEnum(Json(kind), path, "overlay anchor", overlayAnchorNames());
+    switch (change.anchor) {
+      case A::aboveCenter:
+        change.offset = readNumber(*value, valuePath);
+        break;
+      case A::origin:
+        change.origin = readPoint(*value, valuePath);
+        break;
+      case A::aligned: {
+        ObjectReader fields(*value, valuePath);
+        change.horizontal = fields.optional("horizontal", OverlayChange::Horizontal::center,
+                                            [](const Json& j, const std::string& p) {
+                                              return readEnum(j, p, "horizontal alignment", overlayHorizontalNames());
+                                            });
+        change.vertical = fields.optional("vertical", OverlayChange::Vertical::center,
+                                          [](const Json& j, const std::string& p) {
+                                            return readEnum(j, p, "vertical alignment", overlayVerticalNames());
+                                          });
+        change.padding = fields.optional("padding", 0.0, readNumber);
+        fields.finish();
+        break;
+      }
+      case A::frame:
+        change.frame = readRect(*value, valuePath);
+        break;
+      case A::center:
+        break;
+    }
+  }
+
   StepAction readScreenshot(const Json& json, const std::string& path) {
     if (!json.is_object()) return ClientStep{Screenshot{screenshotFile(json, path)}};
     ObjectReader reader(json, path);

@@ -205,7 +205,21 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"PanelScreenshotLeavingTheFolder", R"({"timeline": [{"screenshot": {"file": "../a.png", "of": "panel"}}]})",
                   "t.json: timeline[0].screenshot.file: a '..' component would leave the output folder: '../a.png'"},
         Malformed{"ScreenshotWithAControlCharacter", R"({"timeline": [{"screenshot": "a\tb.png"}]})",
-                  "t.json: timeline[0].screenshot: a file name cannot hold control characters"}),
+                  "t.json: timeline[0].screenshot: a file name cannot hold control characters"},
+        Malformed{"DragWithoutItsEnd", R"({"timeline": [{"drag": {"from": [1, 2]}}]})",
+                  "t.json: timeline[0].drag.to: missing"},
+        Malformed{"UnknownOverlayAnchor", R"({"timeline": [{"overlay": {"anchor": {"corner": 3}}}]})",
+                  "t.json: timeline[0].overlay.anchor: unknown overlay anchor 'corner' (expected aboveCenter, origin, "
+                  "aligned, frame or center)"},
+        Malformed{"OverlayAnchorWithoutItsValues", R"({"timeline": [{"overlay": {"anchor": "origin"}}]})",
+                  "t.json: timeline[0].overlay.anchor: the anchor 'origin' needs its values"},
+        Malformed{"UnknownOverlayAlignment",
+                  R"({"timeline": [{"overlay": {"anchor": {"aligned": {"horizontal": "left"}}}}]})",
+                  "t.json: timeline[0].overlay.anchor.aligned.horizontal: unknown horizontal alignment 'left' "
+                  "(expected leading, center or trailing)"},
+        Malformed{"UnknownOverlayVisibility", R"({"timeline": [{"overlay": {"visibility": "locked"}}]})",
+                  "t.json: timeline[0].overlay.visibility: unknown overlay visibility 'locked' (expected always, "
+                  "lockScreenOnly or unlockedOnly)"}),
     [](const ::testing::TestParamInfo<Malformed>& param) { return param.param.name; });
 
 TEST(ScenarioLoader, AMissingFileIsNamed) {
@@ -307,11 +321,15 @@ TEST(ScenarioLoader, ReadsTheClientSteps) {
       {"badgePolling": true}, {"badgePolling": false},
       {"print": "engine"},
       {"pointerToCard": 2}, {"clickCard": 1},
-      {"clickCardButton": {"card": 3, "button": "minimize"}}]})");
+      {"clickCardButton": {"card": 3, "button": "minimize"}},
+      {"overlay": {"anchor": {"aligned": {"horizontal": "trailing", "vertical": "top", "padding": 24}},
+                   "visibility": "lockScreenOnly", "text": "Away"}},
+      {"overlay": {"anchor": {"frame": [10, 20, 300, 40]}}},
+      {"overlay": false}]})");
   ASSERT_TRUE(result) << result.error;
   std::vector<ClientStep> steps;
   for (const Step& step : result.scenario->timeline) steps.push_back(std::get<ClientStep>(step.action));
-  ASSERT_EQ(steps.size(), 17u);
+  ASSERT_EQ(steps.size(), 20u);
   EXPECT_TRUE(std::holds_alternative<StatusItemClick>(steps[0]));
   EXPECT_TRUE(std::holds_alternative<StatusItemClick>(steps[1]));
   EXPECT_EQ(std::get<ChooseMenuItem>(steps[2]).title, "Settings…");
@@ -332,6 +350,19 @@ TEST(ScenarioLoader, ReadsTheClientSteps) {
   EXPECT_EQ(std::get<ClickCard>(steps[15]).card, 1);
   EXPECT_EQ(std::get<ClickCardButton>(steps[16]).card, 3);
   EXPECT_EQ(std::get<ClickCardButton>(steps[16]).button, ClickCardButton::Button::minimize);
+  const auto& aligned = std::get<OverlayChange>(steps[17]);
+  EXPECT_FALSE(aligned.switchOnly);
+  EXPECT_EQ(aligned.anchor, OverlayChange::Anchor::aligned);
+  EXPECT_EQ(aligned.horizontal, OverlayChange::Horizontal::trailing);
+  EXPECT_EQ(aligned.vertical, OverlayChange::Vertical::top);
+  EXPECT_EQ(aligned.padding, 24);
+  EXPECT_EQ(aligned.visibility, OverlayChange::Visibility::lockScreenOnly);
+  EXPECT_EQ(aligned.text, "Away");
+  const auto& framed = std::get<OverlayChange>(steps[18]);
+  EXPECT_EQ(framed.frame, (Rect{{10, 20}, {300, 40}}));
+  EXPECT_EQ(framed.visibility, OverlayChange::Visibility::always);
+  EXPECT_TRUE(std::get<OverlayChange>(steps[19]).switchOnly);
+  EXPECT_FALSE(std::get<OverlayChange>(steps[19]).enabled);
 }
 
 }  // namespace

@@ -86,4 +86,31 @@ const NameTable<ClickCardButton::Button>& cardButtonNames() {
   return names;
 }
 
+const NameTable<OverlayChange::Anchor>& overlayAnchorNames() {
+  using A = OverlayChange::Anchor;
+  static const NameTable<A> names = {
+      {"aboveCenter", A::aboveCenter}, {"origin", A::origin}, {"aligned", A::aligned}, {"frame", A::frame},
+      {"center", A::center}};
+  return names;
+}
+
+const NameTable<OverlayChange::Horizontal>& overlayHorizontalNames() {
+  using H = OverlayChange::Horizontal;
+  static const NameTable<H> names = {{"leading", H::leading}, {"center", H::center}, {"trailing", H::trailing}};
+  return names;
+}
+
+const NameTable<OverlayChange::Vertical>& overlayVerticalNames() {
+  using V = OverlayChange::Vertical;
+  static const NameTable<V> names = {{"top", V::top}, {"center", V::center}, {"bottom", V::bottom}};
+  return names;
+}
+
+const NameTable<OverlayChange::Visibility>& overlayVisibilityNames() {
+  using V = OverlayChange::Visibility;
+  static const NameTable<V> names = {
+      {"always", V::always}, {"lockScreenOnly", V::lockScreenOnly}, {"unlockedOnly", V::unlockedOnly}};
+  return names;
+}
+
 }  // namespace lumora::platform::sim::scenario

@@ -24,6 +24,10 @@ const NameTable<ShareableContentFault>& shareableContentFaultNames();
 const NameTable<PrivateCall>& privateCallNames();
 const NameTable<Print::What>& printNames();  // without the comment
 const NameTable<ClickCardButton::Button>& cardButtonNames();
+const NameTable<OverlayChange::Anchor>& overlayAnchorNames();
+const NameTable<OverlayChange::Horizontal>& overlayHorizontalNames();
+const NameTable<OverlayChange::Vertical>& overlayVerticalNames();
+const NameTable<OverlayChange::Visibility>& overlayVisibilityNames();
 
 // The word for a value ("?" for one the table lacks).
 template <class E>

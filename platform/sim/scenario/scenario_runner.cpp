@@ -3,7 +3,9 @@
 #include "platform/notified_application.h"
 #include "platform/sim/scenario/scenario_desktop.h"
 
+#include <algorithm>
 #include <any>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -26,6 +28,9 @@ struct Skipped {
   std::string reason;
 };
 
+// The longest single move of a drag, in points.
+constexpr double kDragStep = 8;
+
 std::string secondsText(double s) { return formatNumber(s) + "s"; }
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 std::string point(Point p) { return "(" + formatNumber(p.x) + ", " + formatNumber(p.y) + ")"; }
@@ -46,6 +51,11 @@ struct ClientStepLine {
     return (s.subject == Screenshot::Subject::panel ? "screenshot of the panel " : "screenshot ") + s.file;
   }
   std::string operator()(const PrintApplication&) const { return "app"; }
+  std::string operator()(const OverlayChange& s) const {
+    if (s.switchOnly) return std::string("overlay switch ") + (s.enabled ? "on" : "off");
+    return "overlay view appears: " + nameOf(overlayAnchorNames(), s.anchor) + ", " +
+           nameOf(overlayVisibilityNames(), s.visibility) + ", " + quoted(s.text);
+  }
   std::string operator()(const SetTracking& s) const { return s.on ? "start tracking" : "stop tracking"; }
   std::string operator()(const SetBadgePolling& s) const {
     return s.on ? "start badge polling" : "stop badge polling";
@@ -82,6 +92,28 @@ class ScenarioRunner::StepPlayer {
     const std::string mods = platform::modifierSymbols(step.modifiers);
     r_.say("click " + button + (mods.empty() ? "" : " " + mods));
     desktop_.eventsSim().click(step.button, step.modifiers);
+  }
+
+  // Each move settles before the next, as a hand's moves are seconds apart for the computer: a
+  // window dragged along is under the pointer again for the next move.
+  void operator()(const Drag& step) {
+    r_.say("drag from " + point(step.from) + " to " + point(step.to));
+    SimEvents& events = desktop_.eventsSim();
+    const double height = primaryHeight();
+    const auto settled = [this](auto&& input) {
+      input();
+      r_.runtime_.runUntilIdle();
+    };
+    settled([&] { events.movePointerTopLeft(step.from, height); });
+    settled([&] { events.mouseDown(MouseButton::left); });
+    const double distance = std::hypot(step.to.x - step.from.x, step.to.y - step.from.y);
+    const int moves = std::max(1, static_cast<int>(std::ceil(distance / kDragStep)));
+    for (int i = 1; i <= moves; ++i) {
+      const double f = static_cast<double>(i) / moves;
+      const Point at{step.from.x + (step.to.x - step.from.x) * f, step.from.y + (step.to.y - step.from.y) * f};
+      settled([&] { events.movePointerTopLeft(at, height); });
+    }
+    settled([&] { events.mouseUp(MouseButton::left); });
   }
 
   void operator()(const Scroll& step) {
