@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev
   nlohmann-json3-dev
+  libsodium-dev
   qt6-base-dev libgl-dev
   fonts-dejavu-core
   ccache
