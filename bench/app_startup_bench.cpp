@@ -58,7 +58,7 @@ void BM_LaunchToBootstrapDone(benchmark::State& state) {
     });
     engine->setLogging(true);
     app::ScopedDiagnosticSink quiet([](const std::string&) {});
-    auto delegate = app::AppDelegate::create({*engine, windows, [] {}});
+    auto delegate = app::AppDelegate::create({*engine, windows, [] {}, {}});
     state.ResumeTiming();
 
     delegate->applicationDidFinishLaunching();

@@ -7,6 +7,7 @@
 
 #include "app/preview/views/preview_panel_view.h"
 #include "app/shell/lifecycle/app_delegate.h"
+#include "app/shell/settings_window/settings_window_controller.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_own_application.h"
 
@@ -122,6 +123,15 @@ std::vector<std::string> panelLines(const AppDelegate& delegate, double primaryH
   return lines;
 }
 
+std::string settingsWindowLine(const AppDelegate& delegate) {
+  const SettingsWindowController* controller = delegate.settingsWindowController();
+  if (controller == nullptr) return "settings window: none";
+  const OwnWindow& window = controller->window();
+  return "settings window: pane " + controller->content().currentPane().identifier + ", " +
+         platform::describe(window.frame()) + (window.level() == WindowLevel::floating ? " floating" : " normal") +
+         (window.isVisible() ? "" : " hidden") + (window.isKey() ? " key" : "");
+}
+
 }  // namespace
 
 std::vector<std::string> describeApplication(const AppDelegate& delegate, platform::sim::SimDesktop& desktop) {
@@ -145,6 +155,7 @@ std::vector<std::string> describeApplication(const AppDelegate& delegate, platfo
   } else {
     lines.push_back("onboarding: none");
   }
+  lines.push_back(settingsWindowLine(delegate));
   std::string ownWindows = "own windows (front to back):";
   const auto states = own.windows();
   for (const auto& state : states) ownWindows += " " + quoted(state.title) + " " + platform::describe(state.frame) + ";";

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/lumora/desktop_screenshot.h"
+#include "app/lumora/process_updates.h"
 #include "app/qt/qt_main_loop.h"
 #include "app/qt/sim_own_window.h"
 #include "app/qt/sim_status_menu.h"
@@ -42,7 +43,11 @@ int runLiveSimulation(const std::optional<std::string>& scenarioFile) {
   SimOwnWindowFactory windows(*desktop);
   SimStatusMenu statusMenu(*desktop, windows);
   auto& engine = vitrail::Vitrail::shared();
-  auto delegate = AppDelegate::create({engine, windows, [] { QApplication::quit(); }});
+  std::weak_ptr<AppDelegate> weakDelegate;
+  auto checkForUpdates = configureProcessUpdates(
+      windows, [&weakDelegate] { if (auto delegate = weakDelegate.lock()) delegate->terminate(); }, false);
+  auto delegate = AppDelegate::create({engine, windows, [] { QApplication::quit(); }, std::move(checkForUpdates)});
+  weakDelegate = delegate;
 
   QMainWindow window;
   auto* view = new DesktopView(*desktop);

@@ -8,12 +8,14 @@
 #include "app/lumora/app_snapshot.h"
 #include "app/lumora/desktop_screenshot.h"
 #include "app/lumora/overlay_steps.h"
+#include "app/lumora/process_updates.h"
 #include "app/preview/preview_panel_controller.h"
 #include "app/preview/views/window_control_buttons.h"
 #include "app/preview/views/window_thumbnail_card.h"
 #include "app/qt/sim_own_window.h"
 #include "app/qt/sim_status_menu.h"
 #include "app/shell/lifecycle/app_delegate.h"
+#include "app/shell/settings/app_settings.h"
 #include "engine/facade/vitrail.h"
 #include "engine/logging/logger.h"
 #include "platform/sim/peripherals/sim_events.h"
@@ -140,6 +142,9 @@ class ApplicationSteps {
     return std::nullopt;
   }
   std::optional<std::string> playStep(const sc::OverlayChange& step) { return overlay_.play(step); }
+  std::optional<std::string> playStep(const sc::ChangeSetting& step) {
+    return AppSettings::shared().setValue(step.key, step.value);
+  }
   template <class Engine>
   std::optional<std::string> playStep(const Engine&) {
     return "not an application step";
@@ -222,7 +227,11 @@ int playScenario(const ScenarioPlayerOptions& options, const std::function<void(
 
   SimOwnWindowFactory windows(runner.desktop());
   SimStatusMenu statusMenu(runner.desktop(), windows);
-  auto delegate = AppDelegate::create({engine, windows, [] {}});
+  std::weak_ptr<AppDelegate> weakDelegate;
+  auto checkForUpdates = configureProcessUpdates(
+      windows, [&weakDelegate] { if (auto delegate = weakDelegate.lock()) delegate->terminate(); }, true);
+  auto delegate = AppDelegate::create({engine, windows, [] {}, std::move(checkForUpdates)});
+  weakDelegate = delegate;
   vitrail::steps::EngineStepPlayer engineSteps(engine, out);
   ApplicationSteps steps(runner, *delegate, windows, engineSteps, options.outputFolder, out);
   runner.onClientStep = [&steps](const platform::sim::scenario::ClientStep& step) { return steps.play(step); };

@@ -15,6 +15,7 @@ namespace lumora::app {
 namespace {
 
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::play;
@@ -164,10 +165,10 @@ TEST(ScenarioPlayer, OnboardingAfterBootstrapRestartsMonitoringOnly) {
   EXPECT_TRUE(played.has("t=0.000s [DockMonitor] Failed to register global NSEvent monitor, check Accessibility permission."));
   const auto first = played.find("onboarding: step welcome");
   ASSERT_LT(first, played.lines.size());
-  EXPECT_THAT(played.lines[first + 3], HasSubstr("global monitor off, local monitor on"));
+  EXPECT_THAT(played.block("local monitor", 1, first), ElementsAre(HasSubstr("global monitor off, local monitor on")));
   const auto last = played.find("onboarding: none", first);
   ASSERT_LT(last, played.lines.size());
-  EXPECT_THAT(played.lines[last + 3], HasSubstr("global monitor on, local monitor on"));
+  EXPECT_THAT(played.block("local monitor", 1, last), ElementsAre(HasSubstr("global monitor on, local monitor on")));
   EXPECT_EQ(std::count_if(played.lines.begin(), played.lines.end(),
                           [](const std::string& l) { return l.find("Starting window tracking") != std::string::npos; }),
             1);

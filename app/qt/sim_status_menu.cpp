@@ -6,7 +6,6 @@
 #include "app/qt/sim_own_window.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_own_application.h"
-#include "runtime/runtime.h"
 
 namespace lumora::app {
 
@@ -18,10 +17,11 @@ SimStatusMenu::SimStatusMenu(platform::sim::SimDesktop& desktop, SimOwnWindowFac
 SimStatusMenu::~SimStatusMenu() { desktop_.ownApplicationSim().setMenuPresenter(nullptr); }
 
 void SimStatusMenu::present(const platform::Menu* menu) {
-  // The window may be the one whose row was just clicked: it goes on a later turn of the main loop.
+  // The window may be the one whose row was just clicked: it is kept, off screen, until the next
+  // menu closes or this presenter goes (before the windows' factory does).
   if (window_) {
     window_->orderOut();
-    runtime::current().main().post([old = std::shared_ptr<OwnWindow>(std::move(window_))] {});
+    closed_ = std::move(window_);
   }
   const auto item = desktop_.ownApplicationSim().statusItem();
   if (menu == nullptr || !item) return;

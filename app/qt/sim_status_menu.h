@@ -28,6 +28,7 @@ class SimStatusMenu {
   platform::sim::SimDesktop& desktop_;
   SimOwnWindowFactory& windows_;
   std::unique_ptr<OwnWindow> window_;
+  std::unique_ptr<OwnWindow> closed_;
 };
 
 }  // namespace lumora::app

@@ -8,9 +8,12 @@
 #include "app/diagnostics/diagnostic_output.h"
 #include "app/activation/window_activation.h"
 #include "app/preview/thumbnails/thumbnail_generator.h"
+#include "app/shell/lifecycle/about_panel.h"
 #include "app/shell/lifecycle/maker_site.h"
 #include "app/shell/lifecycle/status_menu.h"
+#include "app/shell/onboarding/onboarding_request.h"
 #include "app/shell/onboarding/onboarding_view.h"
+#include "app/shell/settings_window/settings_window_controller.h"
 #include "app/shell/settings/app_settings.h"
 #include "engine/facade/vitrail.h"
 #include "engine/permissions/system_permissions.h"
@@ -438,14 +441,15 @@ void AppDelegate::finishOnboarding() {
 
 // --- Status menu ---
 
+std::function<void()> AppDelegate::weakAction(void (AppDelegate::*action)()) {
+  return [weak = weak_from_this(), action] {
+    if (auto self = weak.lock()) ((*self).*action)();
+  };
+}
+
 void AppDelegate::statusBarClicked() {
   if (!statusItem_) return;
-  const std::weak_ptr<AppDelegate> weak = weak_from_this();
-  auto on = [weak](void (AppDelegate::*action)()) {
-    return [weak, action] {
-      if (auto self = weak.lock()) ((*self).*action)();
-    };
-  };
+  const auto on = [this](void (AppDelegate::*action)()) { return weakAction(action); };
   StatusMenuActions actions{on(&AppDelegate::openAccessibilitySettings), on(&AppDelegate::openScreenRecordingSettings),
                             on(&AppDelegate::showAboutPanel),           on(&AppDelegate::openSettings),
                             on(&AppDelegate::openFeedbackPage),         on(&AppDelegate::checkForUpdatesFromMenu),
@@ -454,9 +458,26 @@ void AppDelegate::statusBarClicked() {
       buildStatusMenu(permissions_->accessibilityGranted(), permissions_->screenRecordingGranted(), actions));
 }
 
-void AppDelegate::showAboutPanel() { platform::current().ownApplication().activateIgnoringOtherApps(); }
+// Made on first use and kept, as the standard panel is; shown centred the first time.
+void AppDelegate::showAboutPanel() {
+  platform::current().ownApplication().activateIgnoringOtherApps();
+  if (!aboutWindow_) {
+    aboutWindow_ = env_.windows.makeWindow(std::make_unique<AboutPanel>(), OwnWindowStyle{AboutPanel::kTitle, true, true});
+    aboutWindow_->center();
+  }
+  aboutWindow_->makeKeyAndOrderFront();
+}
 
-void AppDelegate::openSettings() { platform::current().ownApplication().activateIgnoringOtherApps(); }
+void AppDelegate::openSettings() {
+  platform::current().ownApplication().activateIgnoringOtherApps();
+  if (!settingsWindowController_) {
+    settingsWindowController_ = std::make_unique<SettingsWindowController>(
+        env_.windows,
+        SettingsWindowInputs{AppSettings::shared(), permissions_, weakAction(&AppDelegate::openAccessibilitySettings),
+                             weakAction(&AppDelegate::checkForUpdatesFromMenu)});
+  }
+  settingsWindowController_->show();
+}
 
 void AppDelegate::openFeedbackPage() {
   platform::current().workspace().openURL(std::string(kMakerSite) + kMakerContactPath);
@@ -464,7 +485,9 @@ void AppDelegate::openFeedbackPage() {
 
 void AppDelegate::openMoreByBrightwell() { platform::current().workspace().openURL(std::string(kMakerSite) + "/"); }
 
-void AppDelegate::checkForUpdatesFromMenu() {}
+void AppDelegate::checkForUpdatesFromMenu() {
+  if (env_.checkForUpdates) env_.checkForUpdates();
+}
 
 void AppDelegate::openAccessibilitySettings() {
   platform::current().workspace().openURL(

@@ -27,6 +27,8 @@ namespace lumora::app {
 //
 // Main thread only. Always owned through a shared_ptr (create()): observers, monitor callbacks
 // and tasks hold it weakly and do nothing once it is gone.
+class SettingsWindowController;
+
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   struct Passkey {
     explicit Passkey() = default;
@@ -38,9 +40,11 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     OwnWindowFactory& windows;
     // Ends the process's main loop once the delegate has shut down.
     std::function<void()> exitMainLoop;
+    // Asks the process's updater to check for a new version with its own window; none: nothing
+    // happens.
+    std::function<void()> checkForUpdates;
   };
 
-  static inline const std::string kRequestShowOnboarding = "LumoraRequestShowOnboarding";
   static inline const std::string kHasCompletedOnboardingKey = "hasCompletedOnboardingV1";
   static inline const std::string kOnboardingTitle = "Welcome to Lumora 2";
   // Activations younger than this count as caused by the Dock click.
@@ -81,6 +85,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   DockMonitor* dockMonitor() const { return dockMonitor_.get(); }
   PreviewPanelController* previewController() const { return previewController_.get(); }
   OwnWindow* onboardingWindow() const { return onboardingWindow_.get(); }
+  // None until the settings window is first opened.
+  const SettingsWindowController* settingsWindowController() const { return settingsWindowController_.get(); }
   OnboardingCoordinator* onboardingCoordinator() const { return onboardingCoordinator_.get(); }
   bool isTerminated() const { return terminated_; }
 
@@ -106,6 +112,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   // or the bootstrap.
   void finishOnboarding();
   void cancelHoverTask();
+  // The action on the delegate while it lives; nothing once it is gone.
+  std::function<void()> weakAction(void (AppDelegate::*action)());
   // Runs `work` on the delegate in a new main-thread task, on a later turn of the main loop.
   void onMainLater(std::function<void(AppDelegate&)> work);
 
@@ -133,6 +141,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::shared_ptr<PermissionsManager> permissions_;
   std::shared_ptr<OnboardingCoordinator> onboardingCoordinator_;
   std::unique_ptr<OwnWindow> onboardingWindow_;
+  std::unique_ptr<SettingsWindowController> settingsWindowController_;
+  std::unique_ptr<OwnWindow> aboutWindow_;
   bool didBootstrapApp_ = false;
   bool terminated_ = false;
 };

@@ -65,31 +65,57 @@ void drawRecordCircleFill(QPainter& painter, const QColor& color) {
   painter.drawEllipse(QPointF(50, 50), 21, 21);
 }
 
+void drawExclamationmarkCircleFill(QPainter& painter, const QColor& color) {
+  drawFilledDisc(painter, color);
+  painter.setPen(QPen(Qt::white, 10, Qt::SolidLine, Qt::RoundCap));
+  painter.drawLine(QPointF(50, 26), QPointF(50, 56));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Qt::white);
+  painter.drawEllipse(QPointF(50, 73), 6, 6);
+}
+
 }  // namespace
+
+void paintSymbol(QPainter& painter, Symbol symbol, const QColor& color, const QRectF& box) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(box.topLeft());
+  painter.scale(box.width() / kBox, box.height() / kBox);
+  switch (symbol) {
+    case Symbol::dockRectangle:
+      drawDockRectangle(painter, color);
+      break;
+    case Symbol::accessibility:
+      drawAccessibility(painter, color);
+      break;
+    case Symbol::checkmarkCircleFill:
+      drawCheckmarkCircleFill(painter, color);
+      break;
+    case Symbol::recordCircleFill:
+      drawRecordCircleFill(painter, color);
+      break;
+    case Symbol::exclamationmarkCircleFill:
+      drawExclamationmarkCircleFill(painter, color);
+      break;
+  }
+  painter.restore();
+}
 
 SymbolView::SymbolView(Symbol symbol, QColor color, int size, QWidget* parent)
     : QWidget(parent), symbol_(symbol), color_(color) {
   setFixedSize(size, size);
 }
 
+void SymbolView::setSymbol(Symbol symbol, QColor color) {
+  if (symbol == symbol_ && color == color_) return;
+  symbol_ = symbol;
+  color_ = color;
+  update();
+}
+
 void SymbolView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.scale(width() / kBox, height() / kBox);
-  switch (symbol_) {
-    case Symbol::dockRectangle:
-      drawDockRectangle(painter, color_);
-      break;
-    case Symbol::accessibility:
-      drawAccessibility(painter, color_);
-      break;
-    case Symbol::checkmarkCircleFill:
-      drawCheckmarkCircleFill(painter, color_);
-      break;
-    case Symbol::recordCircleFill:
-      drawRecordCircleFill(painter, color_);
-      break;
-  }
+  paintSymbol(painter, symbol_, color_, rect());
 }
 
 }  // namespace lumora::app

@@ -1,5 +1,7 @@
 #include "app/shell/settings/app_settings.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "app/diagnostics/diagnostic_output.h"
@@ -71,6 +73,53 @@ std::string AppSettings::readString(const char* key, const char* fallbackValue) 
   const platform::Value value = userDefaults().object(key);
   const std::string* text = value.string();
   return text != nullptr ? *text : fallbackValue;
+}
+
+std::optional<std::string> AppSettings::setValue(std::string_view key, const platform::Value& value) {
+  struct Setter {
+    const char* key;
+    void (AppSettings::*number)(double) = nullptr;
+    void (AppSettings::*flag)(bool) = nullptr;
+    void (AppSettings::*text)(const std::string&) = nullptr;
+  };
+  static const Setter kSetters[] = {
+      {key::hoverDelay, &AppSettings::setHoverDelay},
+      {key::thumbnailWidth, &AppSettings::setThumbnailWidth},
+      {key::thumbnailHeight, &AppSettings::setThumbnailHeight},
+      {key::launchAtLogin, nullptr, &AppSettings::switchLaunchAtLogin},
+      {key::animationEnabled, nullptr, &AppSettings::setAnimationEnabled},
+      {key::showMinimizedWindows, nullptr, &AppSettings::setShowMinimizedWindows},
+      {key::panelToggleKey, nullptr, nullptr, &AppSettings::setPanelToggleKey},
+      {key::controlButtonStyle, nullptr, nullptr, &AppSettings::setControlButtonStyleRaw},
+      {key::showFullSizePreview, nullptr, &AppSettings::setShowFullSizePreview},
+      {key::fullSizeDelay, &AppSettings::setFullSizeDelay},
+      {key::clickToHideEnabled, nullptr, &AppSettings::setClickToHideEnabled},
+      {key::optionClickHideOthers, nullptr, &AppSettings::setOptionClickHideOthers},
+      {key::panelTheme, nullptr, nullptr, &AppSettings::setPanelThemeRaw},
+      {key::showStageManagerPreviews, nullptr, &AppSettings::setShowStageManagerPreviews},
+      {key::filterDistortedPreviews, nullptr, &AppSettings::setFilterDistortedPreviews},
+  };
+  const auto setter = std::find_if(std::begin(kSetters), std::end(kSetters), [&](const Setter& s) { return s.key == key; });
+  if (setter == std::end(kSetters)) return "no setting is stored under \"" + std::string(key) + "\"";
+  if (setter->number) {
+    const auto number = value.number();
+    if (!number) return "\"" + std::string(key) + "\" takes a number";
+    (this->*setter->number)(number->toDouble());
+  } else if (setter->flag) {
+    const auto flag = value.boolean();
+    if (!flag) return "\"" + std::string(key) + "\" takes true or false";
+    (this->*setter->flag)(*flag);
+  } else {
+    const std::string* text = value.string();
+    if (text == nullptr) return "\"" + std::string(key) + "\" takes a text";
+    (this->*setter->text)(*text);
+  }
+  return std::nullopt;
+}
+
+void AppSettings::switchLaunchAtLogin(bool enabled) {
+  setLaunchAtLogin(enabled);
+  applyLaunchAtLogin(enabled);
 }
 
 void AppSettings::write(const char* key, const platform::Value& value) {

@@ -85,6 +85,13 @@ class AppSettings {
   // Registers (or unregisters) the login item. A failed registration turns the stored switch back
   // off, unregisters, and publishes the failure.
   void applyLaunchAtLogin(bool enabled);
+  // What the launch-at-login switch does: stores the switch, then applies it.
+  void switchLaunchAtLogin(bool enabled);
+  // Sets the setting stored under `key` as its control in the settings window does (launch at login
+  // is applied too): a number for the delays and sizes, true or false for the switches, text for
+  // the rest. Why not, when the key names no setting or the value is of another kind.
+  std::optional<std::string> setValue(std::string_view key, const platform::Value& value);
+
   // Writes every setting's default back, in declaration order, and unregisters the login item.
   void resetToDefaults();
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/diagnostics/diagnostic_output.h"
+#include "app/shell/settings/settings_keys.h"
 #include "platform/platform.h"
 #include "platform/sim/peripherals/sim_login_items.h"
 #include "platform/sim/peripherals/sim_user_defaults.h"
@@ -191,6 +192,34 @@ TEST_F(AppSettingsTest, EachSettingIsStoredUnderItsKeyAndReadBackOnEveryAccess) 
   EXPECT_THAT(loginItems.sim.calls(), IsEmpty()) << "storing the switch does not touch the login item";
 }
 
+// Setting by key, as a scenario does: each setting takes its own kind; anything else is refused
+// and nothing is stored.
+TEST_F(AppSettingsTest, SettingByKeyTakesEachSettingsOwnKind) {
+  for (const Setting& s : allSettings()) {
+    if (s.key == std::string(settings_key::launchAtLogin)) continue;
+    EXPECT_EQ(settings.setValue(s.key, s.otherValue), std::nullopt) << s.key;
+    EXPECT_EQ(s.read(settings), s.otherValue) << s.key;
+  }
+  // A whole number is a number of seconds too.
+  EXPECT_EQ(settings.setValue("hoverDelay", 1), std::nullopt);
+  EXPECT_EQ(settings.hoverDelay(), 1.0);
+
+  const std::size_t stored = defaults.store.keys().size();
+  EXPECT_EQ(settings.setValue("hoverdelay", 0.2), "no setting is stored under \"hoverdelay\"");
+  EXPECT_EQ(settings.setValue("hoverDelay", "fast"), "\"hoverDelay\" takes a number");
+  EXPECT_EQ(settings.setValue("animationEnabled", 1), "\"animationEnabled\" takes true or false");
+  EXPECT_EQ(settings.setValue("panelTheme", true), "\"panelTheme\" takes a text");
+  EXPECT_EQ(defaults.store.keys().size(), stored);
+  EXPECT_EQ(settings.hoverDelay(), 1.0);
+}
+
+// The launch-at-login switch set by key is applied, as its control does.
+TEST_F(AppSettingsTest, SettingLaunchAtLoginByKeyAppliesIt) {
+  EXPECT_EQ(settings.setValue("launchAtLogin", true), std::nullopt);
+  EXPECT_TRUE(settings.launchAtLogin());
+  EXPECT_EQ(loginItems.sim.calls(), std::vector<Call>{Call::registerItem});
+}
+
 TEST_F(AppSettingsTest, ResetWritesEveryDefaultInDeclarationOrderAndUnregistersAfterTheSwitch) {
   for (const Setting& s : allSettings()) defaults.store.set(s.key, s.otherValue);
   loginItems.sim.setStatus(LoginItemStatus::enabled);
@@ -258,8 +287,7 @@ TEST_F(AppSettingsTest, ApplyingLaunchAtLogin) {
     h.loginItems.sim.setUnregisterFailure(c.unregisterFailure);
 
     // What the settings window does when its toggle changes.
-    h.settings.setLaunchAtLogin(c.enabled);
-    h.settings.applyLaunchAtLogin(c.enabled);
+    h.settings.switchLaunchAtLogin(c.enabled);
 
     EXPECT_EQ(h.settings.launchAtLogin(), c.storedAfterwards);
     EXPECT_EQ(h.settings.lastLaunchAtLoginError(), c.publishedError);

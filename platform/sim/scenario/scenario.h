@@ -298,6 +298,12 @@ struct Screenshot {
   Subject subject = Subject::desktop;
 };
 struct PrintApplication {};
+// A setting changed through the application's settings model, as its control in the settings
+// window changes it (an open window and everything bound to the setting follow).
+struct ChangeSetting {
+  std::string key;
+  Value value;
+};
 // A view with an overlay bound to a switch. With a placement, a new view appears with its switch
 // on (the view shown before, if any, disappears first); `switchOnly` turns the switch of the view
 // on screen on or off.
@@ -321,6 +327,7 @@ struct OverlayChange {
 
 using ClientStep = std::variant<StatusItemClick, ChooseMenuItem, PressButton, CloseOwnWindow, QuitApplication,
                                 PointerToCard, ClickCard, ClickCardButton, Screenshot, PrintApplication, OverlayChange,
+                                ChangeSetting,
                                 SetTracking, SetBadgePolling, PrintEngine>;
 
 using StepAction =

@@ -597,7 +597,8 @@ class Parser {
         {"clickCard", &Parser::readCardClientStep<ClickCard>},
         {"clickCardButton", &Parser::readClickCardButton},
         {"screenshot", &Parser::readScreenshot},
-        {"overlay", &Parser::readOverlay}};
+        {"overlay", &Parser::readOverlay},
+        {"setting", &Parser::readChangeSetting}};
 
     // A bare name is the kind with no arguments.
     static const Json kNoArguments = Json::object();
@@ -832,6 +833,17 @@ class Parser {
     change.value = readValue(value, fields.pathOf("value"));
     fields.finish();
     return change;
+  }
+
+  StepAction readChangeSetting(const Json& json, const std::string& path) {
+    ObjectReader fields(json, path);
+    ChangeSetting change;
+    change.key = fields.required("key", readKey);
+    const Json& value = fields.required("value");
+    if (value.is_null()) fail(fields.pathOf("value"), "a setting cannot be null");
+    change.value = readValue(value, fields.pathOf("value"));
+    fields.finish();
+    return ClientStep{std::move(change)};
   }
 
   StepAction readRemoveDefault(const Json& json, const std::string& path) {

@@ -206,6 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "t.json: timeline[0].screenshot.file: a '..' component would leave the output folder: '../a.png'"},
         Malformed{"ScreenshotWithAControlCharacter", R"({"timeline": [{"screenshot": "a\tb.png"}]})",
                   "t.json: timeline[0].screenshot: a file name cannot hold control characters"},
+        Malformed{"NullSetting", R"({"timeline": [{"setting": {"key": "hoverDelay", "value": null}}]})",
+                  "t.json: timeline[0].setting.value: a setting cannot be null"},
         Malformed{"DragWithoutItsEnd", R"({"timeline": [{"drag": {"from": [1, 2]}}]})",
                   "t.json: timeline[0].drag.to: missing"},
         Malformed{"UnknownOverlayAnchor", R"({"timeline": [{"overlay": {"anchor": {"corner": 3}}}]})",
@@ -325,11 +327,12 @@ TEST(ScenarioLoader, ReadsTheClientSteps) {
       {"overlay": {"anchor": {"aligned": {"horizontal": "trailing", "vertical": "top", "padding": 24}},
                    "visibility": "lockScreenOnly", "text": "Away"}},
       {"overlay": {"anchor": {"frame": [10, 20, 300, 40]}}},
-      {"overlay": false}]})");
+      {"overlay": false},
+      {"setting": {"key": "hoverDelay", "value": 0.25}}]})");
   ASSERT_TRUE(result) << result.error;
   std::vector<ClientStep> steps;
   for (const Step& step : result.scenario->timeline) steps.push_back(std::get<ClientStep>(step.action));
-  ASSERT_EQ(steps.size(), 20u);
+  ASSERT_EQ(steps.size(), 21u);
   EXPECT_TRUE(std::holds_alternative<StatusItemClick>(steps[0]));
   EXPECT_TRUE(std::holds_alternative<StatusItemClick>(steps[1]));
   EXPECT_EQ(std::get<ChooseMenuItem>(steps[2]).title, "Settings…");
@@ -363,6 +366,8 @@ TEST(ScenarioLoader, ReadsTheClientSteps) {
   EXPECT_EQ(framed.visibility, OverlayChange::Visibility::always);
   EXPECT_TRUE(std::get<OverlayChange>(steps[19]).switchOnly);
   EXPECT_FALSE(std::get<OverlayChange>(steps[19]).enabled);
+  EXPECT_EQ(std::get<ChangeSetting>(steps[20]).key, "hoverDelay");
+  EXPECT_EQ(std::get<ChangeSetting>(steps[20]).value, Value(0.25));
 }
 
 }  // namespace

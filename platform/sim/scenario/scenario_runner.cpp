@@ -51,6 +51,7 @@ struct ClientStepLine {
     return (s.subject == Screenshot::Subject::panel ? "screenshot of the panel " : "screenshot ") + s.file;
   }
   std::string operator()(const PrintApplication&) const { return "app"; }
+  std::string operator()(const ChangeSetting& s) const { return "setting " + s.key + " to " + describeValue(s.value); }
   std::string operator()(const OverlayChange& s) const {
     if (s.switchOnly) return std::string("overlay switch ") + (s.enabled ? "on" : "off");
     return "overlay view appears: " + nameOf(overlayAnchorNames(), s.anchor) + ", " +
