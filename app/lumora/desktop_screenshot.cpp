@@ -25,6 +25,7 @@ void attachApplication(DesktopView& view, platform::sim::SimDesktop& desktop, co
     }
     return pictures;
   });
+  view.setKeyReceiver([&windows](const QKeyEvent& event) { windows.deliverKey(event); });
   view.setStatusItemProvider([&desktop, icon = statusSymbol()]() -> std::optional<StatusItemPicture> {
     const auto item = desktop.ownApplicationSim().statusItem();
     if (!item) return std::nullopt;

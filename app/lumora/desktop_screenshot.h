@@ -15,7 +15,8 @@ namespace lumora::app {
 class DesktopView;
 class SimOwnWindowFactory;
 
-// Shows the application's own windows and status item in a desktop view.
+// Shows the application's own windows and status item in a desktop view, and hands the keys typed
+// in it to the application's key window.
 void attachApplication(DesktopView& view, platform::sim::SimDesktop& desktop, const SimOwnWindowFactory& windows);
 
 // Writes a PNG of the simulated desktop with the application's own windows and status item on top

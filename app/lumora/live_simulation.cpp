@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/lumora/desktop_screenshot.h"
+#include "app/lumora/overlay_steps.h"
 #include "app/lumora/process_updates.h"
 #include "app/qt/qt_main_loop.h"
 #include "app/qt/sim_own_window.h"
@@ -25,7 +26,7 @@ constexpr runtime::Duration kRepaintInterval = runtime::seconds(1.0 / 30);
 
 }  // namespace
 
-int runLiveSimulation(const std::optional<std::string>& scenarioFile) {
+int runLiveSimulation(const std::optional<std::string>& scenarioFile, const std::optional<std::string>& overlayText) {
   // Without a file, the desktop an empty scenario describes.
   auto loaded = scenarioFile ? platform::sim::ScenarioLoader::loadFile(*scenarioFile)
                              : platform::sim::ScenarioLoader::loadString("{}", "(built-in desktop)");
@@ -59,6 +60,12 @@ int runLiveSimulation(const std::optional<std::string>& scenarioFile) {
   window.show();
 
   delegate->applicationDidFinishLaunching();
+  OverlaySteps overlay(*desktop);
+  if (overlayText) {
+    platform::sim::scenario::OverlayChange change;
+    change.text = *overlayText;
+    overlay.play(change);
+  }
   runtime::RepeatingTimer repaint(runtime.main(), kRepaintInterval, [view] { view->refresh(); });
   const int status = QApplication::exec();
   repaint.stop();

@@ -14,13 +14,14 @@ namespace {
 
 int usage() {
   std::cerr << "usage: lumora --scenario FILE [--out FOLDER] [--engine-log=all]\n"
-               "       lumora --simulate [FILE]\n";
+               "       lumora --simulate [FILE] [--overlay TEXT]\n";
   return 64;
 }
 
 struct Arguments {
   std::optional<std::string> scenario;
   std::optional<std::string> simulate;
+  std::optional<std::string> overlay;
   bool simulateRequested = false;
   std::string outputFolder;
   bool allEngineLines = false;
@@ -35,6 +36,8 @@ std::optional<Arguments> parse(int argc, char** argv) {
       args.scenario = argv[++i];
     } else if (arg == "--out" && hasValue) {
       args.outputFolder = argv[++i];
+    } else if (arg == "--overlay" && hasValue) {
+      args.overlay = argv[++i];
     } else if (arg == "--engine-log=all") {
       args.allEngineLines = true;
     } else if (arg == "--simulate") {
@@ -45,6 +48,7 @@ std::optional<Arguments> parse(int argc, char** argv) {
     }
   }
   if (args.scenario.has_value() == args.simulateRequested) return std::nullopt;
+  if (args.overlay && !args.simulateRequested) return std::nullopt;
   return args;
 }
 
@@ -72,5 +76,5 @@ int main(int argc, char** argv) {
   }
 
   QApplication application(argc, argv);
-  return lumora::app::runLiveSimulation(args->simulate);
+  return lumora::app::runLiveSimulation(args->simulate, args->overlay);
 }

@@ -209,6 +209,7 @@ class SimOwnWindowFactory::Window final : public OwnWindow {
       QMouseEvent mouse(type, at, global, button, held, modifiers);
       QCoreApplication::sendEvent(target, &mouse);
     };
+    if (event.type == EventType::leftMouseDown) giveFocusOnClick(target);
     switch (event.type) {
       case EventType::leftMouseDown: send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton); break;
       case EventType::leftMouseUp: send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton); break;
@@ -218,6 +219,17 @@ class SimOwnWindowFactory::Window final : public OwnWindow {
       case EventType::leftMouseDragged: send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton); break;
       case EventType::scrollWheel: sendScroll(target, at, event, modifiers); break;
       default: break;
+    }
+  }
+
+  // As the toolkit does for a real click: the nearest widget under the pointer that takes the focus
+  // by clicking gets it, so that the keys typed next go there.
+  void giveFocusOnClick(QWidget* target) const {
+    for (QWidget* w = target; w != nullptr; w = w == content_.get() ? nullptr : w->parentWidget()) {
+      if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+        w->setFocus(Qt::MouseFocusReason);
+        return;
+      }
     }
   }
 
@@ -281,6 +293,17 @@ OwnWindow* SimOwnWindowFactory::frontMost(const std::function<bool(const Window&
 
 OwnWindow* SimOwnWindowFactory::windowTitled(const QString& title) const {
   return frontMost([&](const Window& window) { return window.style().title == title; });
+}
+
+bool SimOwnWindowFactory::deliverKey(const QKeyEvent& event) const {
+  OwnWindow* key = frontMost([](const Window& window) { return window.isKey(); });
+  if (key == nullptr) return false;
+  QWidget* content = key->content();
+  QWidget* target = content->focusWidget() != nullptr ? content->focusWidget() : content;
+  QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.text(), event.isAutoRepeat(),
+                 static_cast<ushort>(event.count()));
+  QCoreApplication::sendEvent(target, &copy);
+  return true;
 }
 
 OwnWindow* SimOwnWindowFactory::frontWindow() const {

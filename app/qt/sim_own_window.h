@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <QImage>
+#include <QKeyEvent>
 
 #include "app/qt/own_window.h"
 #include "platform/sim/sim_own_application.h"
@@ -38,6 +39,9 @@ class SimOwnWindowFactory final : public OwnWindowFactory {
   OwnWindow* windowTitled(const QString& title) const;
   // The front-most visible window; null when none.
   OwnWindow* frontWindow() const;
+  // A key typed on the desktop goes to the key window, to the widget there that has the focus
+  // (the last one clicked that takes it); nowhere when no window is key. True when it went.
+  bool deliverKey(const QKeyEvent& event) const;
 
  private:
   class Window;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QEnterEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QWheelEvent>
 
@@ -88,6 +89,27 @@ TEST_F(SimOwnWindowTest, AClickOverTheWindowPressesTheButtonUnderThePointer) {
   desktop.eventsSim().click(platform::sim::MouseButton::left);
   runtime.runUntilIdle();
   EXPECT_EQ(clicks, 1);
+}
+
+// Keys go to the field the pointer last clicked into, in the key window only.
+TEST_F(SimOwnWindowTest, TypedKeysReachTheFocusedFieldOfTheKeyWindow) {
+  auto* field = new QLineEdit(window->content());
+  field->setGeometry(160, 20, 120, 30);
+  field->show();  // a child added to a window already made starts hidden
+  const auto type = [this](Qt::Key key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    return windows.deliverKey(press);
+  };
+  moveTo(contentPoint(200, 35));
+  desktop.eventsSim().click(platform::sim::MouseButton::left);
+  runtime.runUntilIdle();
+  EXPECT_TRUE(type(Qt::Key_4, "4"));
+  EXPECT_TRUE(type(Qt::Key_2, "2"));
+  EXPECT_EQ(field->text(), "42");
+
+  window->orderOut();
+  EXPECT_FALSE(type(Qt::Key_7, "7"));
+  EXPECT_EQ(field->text(), "42");
 }
 
 TEST_F(SimOwnWindowTest, TheCloseButtonClosesTheWindowAfterTellingItsOwner) {

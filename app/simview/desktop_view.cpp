@@ -116,6 +116,23 @@ void DesktopView::mouseReleaseEvent(QMouseEvent* event) {
   desktop_.eventsSim().mouseUp(*button);
 }
 
+void DesktopView::setKeyReceiver(KeyReceiver receiver) {
+  keyReceiver_ = std::move(receiver);
+  setFocusPolicy(keyReceiver_ ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void DesktopView::keyPressEvent(QKeyEvent* event) { deliverKey(event); }
+
+void DesktopView::keyReleaseEvent(QKeyEvent* event) { deliverKey(event); }
+
+void DesktopView::deliverKey(QKeyEvent* event) {
+  if (!keyReceiver_) {
+    event->ignore();
+    return;
+  }
+  keyReceiver_(*event);
+}
+
 void DesktopView::wheelEvent(QWheelEvent* event) {
   holdModifiers(event->modifiers());
   pointAt(event->position());

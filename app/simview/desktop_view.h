@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QString>
 #include <QWidget>
 
@@ -29,6 +31,10 @@ class DesktopView final : public QWidget {
 
   void setOwnWindowsProvider(OwnWindowsProvider provider);
   void setStatusItemProvider(StatusItemProvider provider);
+  // Receives the keys typed while the view has the focus (live): the application's key window
+  // takes them. Without one, keys are left to the view's parents.
+  using KeyReceiver = std::function<void(const QKeyEvent& event)>;
+  void setKeyReceiver(KeyReceiver receiver);
   // On by default.
   void setShowsPointer(bool shows);
   bool showsPointer() const;
@@ -59,8 +65,11 @@ class DesktopView final : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
+  void deliverKey(QKeyEvent* event);
   DesktopFit fit() const;
   // Moves the simulated pointer under a point of the widget, unless it is there already.
   void pointAt(const QPointF& inWidget);
@@ -68,6 +77,7 @@ class DesktopView final : public QWidget {
 
   platform::sim::SimDesktop& desktop_;
   DesktopRenderer renderer_;
+  KeyReceiver keyReceiver_;
 };
 
 }  // namespace lumora::app

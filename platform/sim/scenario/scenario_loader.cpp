@@ -824,26 +824,25 @@ class Parser {
     return key;
   }
 
-  StepAction readSetDefault(const Json& json, const std::string& path) {
+  // {"key", "value"} with a value that is not null (`whyNotNull` says why).
+  std::pair<std::string, Value> readKeyAndValue(const Json& json, const std::string& path, const std::string& whyNotNull) {
     ObjectReader fields(json, path);
-    DefaultsChange change;
-    change.key = fields.required("key", readKey);
+    std::string key = fields.required("key", readKey);
     const Json& value = fields.required("value");
-    if (value.is_null()) fail(fields.pathOf("value"), "null cannot be stored (removeDefault removes a key)");
-    change.value = readValue(value, fields.pathOf("value"));
+    if (value.is_null()) fail(fields.pathOf("value"), whyNotNull);
+    Value read = readValue(value, fields.pathOf("value"));
     fields.finish();
-    return change;
+    return {std::move(key), std::move(read)};
+  }
+
+  StepAction readSetDefault(const Json& json, const std::string& path) {
+    auto [key, value] = readKeyAndValue(json, path, "null cannot be stored (removeDefault removes a key)");
+    return DefaultsChange{std::move(key), std::move(value)};
   }
 
   StepAction readChangeSetting(const Json& json, const std::string& path) {
-    ObjectReader fields(json, path);
-    ChangeSetting change;
-    change.key = fields.required("key", readKey);
-    const Json& value = fields.required("value");
-    if (value.is_null()) fail(fields.pathOf("value"), "a setting cannot be null");
-    change.value = readValue(value, fields.pathOf("value"));
-    fields.finish();
-    return ClientStep{std::move(change)};
+    auto [key, value] = readKeyAndValue(json, path, "a setting cannot be null");
+    return ClientStep{ChangeSetting{std::move(key), std::move(value)}};
   }
 
   StepAction readRemoveDefault(const Json& json, const std::string& path) {
