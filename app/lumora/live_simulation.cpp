@@ -44,11 +44,10 @@ int runLiveSimulation(const std::optional<std::string>& scenarioFile, const std:
   SimOwnWindowFactory windows(*desktop);
   SimStatusMenu statusMenu(*desktop, windows);
   auto& engine = vitrail::Vitrail::shared();
-  std::weak_ptr<AppDelegate> weakDelegate;
-  auto checkForUpdates = configureProcessUpdates(
-      windows, [&weakDelegate] { if (auto delegate = weakDelegate.lock()) delegate->terminate(); }, false);
-  auto delegate = AppDelegate::create({engine, windows, [] { QApplication::quit(); }, std::move(checkForUpdates)});
-  weakDelegate = delegate;
+  auto weakDelegate = std::make_shared<std::weak_ptr<AppDelegate>>();
+  ProcessUpdates updates(windows, [weakDelegate] { if (auto delegate = weakDelegate->lock()) delegate->terminate(); }, false);
+  auto delegate = AppDelegate::create({engine, windows, [] { QApplication::quit(); }, [&updates] { updates.checkForUpdates(); }});
+  *weakDelegate = delegate;
 
   QMainWindow window;
   auto* view = new DesktopView(*desktop);

@@ -60,8 +60,9 @@ TEST(OverlayScenario, WithoutThePrivateSpaceCallTheOverlayStillShows) {
   EXPECT_THAT(played.containing("Overlay:"),
               ElementsAre("t=0.000s [INFO] Overlay: enabled (always)", "t=0.000s [INFO] Overlay: window shown"));
   EXPECT_TRUE(played.has("t=0.000s [ERROR] SkyLightSpace: failed to create space"));
-  EXPECT_EQ(played.containing("  overlay: ").front().substr(played.containing("  overlay: ").front().rfind(", ")),
-            ", no Space");
+  const auto overlay = played.containing("  overlay: ");
+  ASSERT_EQ(overlay.size(), 1u);
+  EXPECT_THAT(overlay[0], ::testing::EndsWith(", level 2147483645, no Space"));
 }
 
 TEST(OverlayScenario, SwitchingWithoutAViewIsRefused) {

@@ -15,7 +15,33 @@ using vitrail::OverlayAnchor;
 
 namespace {
 
-// The scenario's words name the engine's cases in the engine's order.
+OverlayAnchor::Horizontal horizontalOf(sc::OverlayChange::Horizontal h) {
+  switch (h) {
+    case sc::OverlayChange::Horizontal::leading: return OverlayAnchor::Horizontal::leading;
+    case sc::OverlayChange::Horizontal::trailing: return OverlayAnchor::Horizontal::trailing;
+    case sc::OverlayChange::Horizontal::center: break;
+  }
+  return OverlayAnchor::Horizontal::center;
+}
+
+OverlayAnchor::Vertical verticalOf(sc::OverlayChange::Vertical v) {
+  switch (v) {
+    case sc::OverlayChange::Vertical::top: return OverlayAnchor::Vertical::top;
+    case sc::OverlayChange::Vertical::bottom: return OverlayAnchor::Vertical::bottom;
+    case sc::OverlayChange::Vertical::center: break;
+  }
+  return OverlayAnchor::Vertical::center;
+}
+
+vitrail::OverlayVisibility visibilityOf(sc::OverlayChange::Visibility v) {
+  switch (v) {
+    case sc::OverlayChange::Visibility::lockScreenOnly: return vitrail::OverlayVisibility::lockScreenOnly;
+    case sc::OverlayChange::Visibility::unlockedOnly: return vitrail::OverlayVisibility::unlockedOnly;
+    case sc::OverlayChange::Visibility::always: break;
+  }
+  return vitrail::OverlayVisibility::always;
+}
+
 OverlayAnchor anchorOf(const sc::OverlayChange& step) {
   switch (step.anchor) {
     case sc::OverlayChange::Anchor::aboveCenter:
@@ -23,8 +49,7 @@ OverlayAnchor anchorOf(const sc::OverlayChange& step) {
     case sc::OverlayChange::Anchor::origin:
       return {OverlayAnchor::Origin{step.origin.x, step.origin.y}};
     case sc::OverlayChange::Anchor::aligned:
-      return {OverlayAnchor::Aligned{static_cast<OverlayAnchor::Horizontal>(step.horizontal),
-                                     static_cast<OverlayAnchor::Vertical>(step.vertical), step.padding}};
+      return {OverlayAnchor::Aligned{horizontalOf(step.horizontal), verticalOf(step.vertical), step.padding}};
     case sc::OverlayChange::Anchor::frame:
       return {OverlayAnchor::Frame{step.frame}};
     case sc::OverlayChange::Anchor::center:
@@ -53,7 +78,7 @@ std::optional<std::string> OverlaySteps::play(const sc::OverlayChange& step) {
   if (view_) view_->disappeared();
   const QString text = QString::fromStdString(step.text);
   view_ = std::make_unique<vitrail::SkyOverlay>(
-      *manager_, anchorOf(step), static_cast<vitrail::OverlayVisibility>(step.visibility), std::nullopt,
+      *manager_, anchorOf(step), visibilityOf(step.visibility), std::nullopt,
       [text] { return std::make_shared<WidgetWindowContent>(std::make_unique<OverlayBadge>(text)); });
   view_->appeared(true);
   return std::nullopt;

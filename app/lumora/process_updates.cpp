@@ -1,7 +1,5 @@
 #include "app/lumora/process_updates.h"
 
-#include "app/shell/update/update_manager.h"
-
 namespace lumora::app {
 
 namespace {
@@ -9,13 +7,22 @@ namespace {
 // The discard service's port on the loopback address: nothing listens there.
 const QUrl kOfflineFeed(QStringLiteral("http://127.0.0.1:9/appcast.xml"));
 
+UpdateManager::Dependencies dependencies(OwnWindowFactory& windows, std::function<void()> quit, bool offline) {
+  UpdateManager::Dependencies result = UpdateManager::dependenciesForThisProcess(windows, std::move(quit));
+  if (offline) result.configuration.feedURL = kOfflineFeed;
+  return result;
+}
+
 }  // namespace
 
-std::function<void()> configureProcessUpdates(OwnWindowFactory& windows, std::function<void()> quit, bool offline) {
-  UpdateManager::Dependencies dependencies = UpdateManager::dependenciesForThisProcess(windows, std::move(quit));
-  if (offline) dependencies.configuration.feedURL = kOfflineFeed;
-  UpdateManager::configure(std::move(dependencies));
-  return [] { UpdateManager::shared().checkForUpdates(); };
+ProcessUpdates::ProcessUpdates(OwnWindowFactory& windows, std::function<void()> quit, bool offline)
+    : dependencies_(dependencies(windows, std::move(quit), offline)) {}
+
+ProcessUpdates::~ProcessUpdates() = default;
+
+void ProcessUpdates::checkForUpdates() {
+  if (!manager_) manager_ = std::make_unique<UpdateManager>(dependencies_);
+  manager_->checkForUpdates();
 }
 
 }  // namespace lumora::app

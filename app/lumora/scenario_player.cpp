@@ -227,11 +227,10 @@ int playScenario(const ScenarioPlayerOptions& options, const std::function<void(
 
   SimOwnWindowFactory windows(runner.desktop());
   SimStatusMenu statusMenu(runner.desktop(), windows);
-  std::weak_ptr<AppDelegate> weakDelegate;
-  auto checkForUpdates = configureProcessUpdates(
-      windows, [&weakDelegate] { if (auto delegate = weakDelegate.lock()) delegate->terminate(); }, true);
-  auto delegate = AppDelegate::create({engine, windows, [] {}, std::move(checkForUpdates)});
-  weakDelegate = delegate;
+  auto weakDelegate = std::make_shared<std::weak_ptr<AppDelegate>>();
+  ProcessUpdates updates(windows, [weakDelegate] { if (auto delegate = weakDelegate->lock()) delegate->terminate(); }, true);
+  auto delegate = AppDelegate::create({engine, windows, [] {}, [&updates] { updates.checkForUpdates(); }});
+  *weakDelegate = delegate;
   vitrail::steps::EngineStepPlayer engineSteps(engine, out);
   ApplicationSteps steps(runner, *delegate, windows, engineSteps, options.outputFolder, out);
   runner.onClientStep = [&steps](const platform::sim::scenario::ClientStep& step) { return steps.play(step); };

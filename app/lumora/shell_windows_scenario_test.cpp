@@ -10,6 +10,7 @@
 namespace lumora::app {
 namespace {
 
+using ::testing::AnyOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -68,11 +69,17 @@ TEST(ShellWindows, AFailedLaunchAtLoginIsSaidAndTheSwitchGoesBackOff) {
 TEST(ShellWindows, AboutAndUpdatesOpenTheirWindows) {
   const auto played = play(scenario(R"(
     "clickStatusItem", {"chooseMenuItem": "About Lumora 2"},
-    "clickStatusItem", {"chooseMenuItem": "Check for Updates"}, {"print": "app"}, "clickStatusItem")"));
+    "clickStatusItem", {"chooseMenuItem": "Check for Updates"}, {"print": "app"}, {"advance": 31},
+    "clickStatusItem")"));
   EXPECT_EQ(played.status, 0);
   EXPECT_THAT(played.containing("own windows"),
               ElementsAre(HasSubstr(": \"Software Update\" (440, 364, 560, 174); \"About Lumora 2\"")));
-  EXPECT_THAT(played.containing("[Updater]"), Not(IsEmpty()));
+  // A build without a signing key refuses at once; one with a key finds nobody at the scenario's
+  // feed on this machine and gives up after the answer time-out.
+  EXPECT_THAT(played.containing("[Updater]"),
+              ElementsAre(AnyOf("t=1.000s [Updater] This build of Lumora 2 has no valid update signing key, so updates "
+                                "cannot be verified.",
+                                "t=31.000s [Updater] The update server did not answer within 30 seconds.")));
 }
 
 }  // namespace

@@ -106,6 +106,13 @@ TEST_F(SimOwnWindowTest, TypedKeysReachTheFocusedFieldOfTheKeyWindow) {
   EXPECT_TRUE(type(Qt::Key_4, "4"));
   EXPECT_TRUE(type(Qt::Key_2, "2"));
   EXPECT_EQ(field->text(), "42");
+  // Tab moves the focus on within the window.
+  auto* next = new QLineEdit(window->content());
+  next->setGeometry(160, 60, 120, 30);
+  next->show();
+  EXPECT_TRUE(type(Qt::Key_Tab, "\t"));
+  EXPECT_TRUE(type(Qt::Key_5, "5"));
+  EXPECT_EQ(next->text(), "5");
 
   window->orderOut();
   EXPECT_FALSE(type(Qt::Key_7, "7"));

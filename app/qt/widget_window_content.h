@@ -17,7 +17,6 @@ class WidgetWindowContent final : public platform::WindowContent {
 
   platform::Size fittingSize() override;
   platform::Image render(platform::Size size) override;
-  QWidget& widget() const { return *widget_; }
 
  private:
   std::unique_ptr<QWidget> widget_;

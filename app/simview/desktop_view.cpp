@@ -125,6 +125,8 @@ void DesktopView::keyPressEvent(QKeyEvent* event) { deliverKey(event); }
 
 void DesktopView::keyReleaseEvent(QKeyEvent* event) { deliverKey(event); }
 
+bool DesktopView::focusNextPrevChild(bool next) { return keyReceiver_ ? false : QWidget::focusNextPrevChild(next); }
+
 void DesktopView::deliverKey(QKeyEvent* event) {
   if (!keyReceiver_) {
     event->ignore();

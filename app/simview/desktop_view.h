@@ -67,6 +67,8 @@ class DesktopView final : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  // Tab and Backtab are keys for the application's window, not a move of the focus off the view.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void deliverKey(QKeyEvent* event);

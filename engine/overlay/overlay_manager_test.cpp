@@ -121,6 +121,18 @@ TEST_F(OverlayManagerTest, ShowsTheContentAboveEverythingInThePrivateSpace) {
                                        "[INFO] Overlay: window shown"));
 }
 
+// Observers see each state as it is set: enabled first, then on screen; off screen before disabled.
+TEST_F(OverlayManagerTest, ObserversSeeTheOverlayComeAndGo) {
+  std::vector<std::string> seen;
+  auto subscription = manager.changes().subscribe([&](const OverlayManager::Field& field) {
+    if (field == OverlayManager::Field::isEnabled) seen.push_back(manager.isEnabled() ? "enabled" : "disabled");
+    if (field == OverlayManager::Field::isShowing) seen.push_back(manager.isShowing() ? "showing" : "hidden");
+  });
+  manager.show(content(), {}, OverlayVisibility::always);
+  manager.hide();
+  EXPECT_THAT(seen, ElementsAre("hidden", "disabled", "enabled", "showing", "hidden", "disabled"));
+}
+
 TEST_F(OverlayManagerTest, HideTakesTheWindowAwayAndTheSpaceStays) {
   manager.show(content(), {}, OverlayVisibility::always);
   manager.hide();
@@ -177,6 +189,24 @@ TEST_F(OverlayManagerTest, ADraggedWindowComesBackWhereItWasLeft) {
   EXPECT_EQ(shownWindow()->frame, (platform::Rect{{620, 400}, {200, 100}}));
 }
 
+// The window pressed keeps the drag however fast the pointer moves: one jump far outside it, then
+// the release there.
+TEST_F(OverlayManagerTest, AFastDragStillMovesTheWindow) {
+  manager.show(content(), {}, OverlayVisibility::always);
+  sim::SimEvents& events = desktop.eventsSim();
+  events.movePointer({700, 450});
+  events.mouseDown(sim::MouseButton::left);
+  events.movePointer({1100, 100});
+  events.mouseUp(sim::MouseButton::left);
+  runtime.runUntilIdle();
+  EXPECT_EQ(shownWindow()->frame, (platform::Rect{{1020, 50}, {200, 100}}));
+
+  // Released, the window no longer follows.
+  events.movePointer({200, 200});
+  runtime.runUntilIdle();
+  EXPECT_EQ(shownWindow()->frame, (platform::Rect{{1020, 50}, {200, 100}}));
+}
+
 TEST_F(OverlayManagerTest, ContentOfNoSizeGetsAOnePointWindowOnTheGivenScreen) {
   const platform::Screen screen{7, {{-500, -300}, {400, 300}}, {{-500, -300}, {400, 280}}, 1.0};
   manager.show(content(0, 0), {OverlayAnchor::Origin{10, 20}}, OverlayVisibility::always, screen);
@@ -214,6 +244,10 @@ TEST_F(OverlayManagerTest, TheBindingShowsAndClearsTheOverlay) {
   EXPECT_FALSE(manager.isEnabled());
   overlay.bindingChanged(true);
   EXPECT_TRUE(manager.isShowing());
+  // Set to the value it has, the binding does not change: the overlay stays as it is.
+  const std::size_t linesBefore = log.lines().size();
+  overlay.bindingChanged(true);
+  EXPECT_EQ(log.lines().size(), linesBefore);
   overlay.bindingChanged(false);
   EXPECT_FALSE(manager.isEnabled());
   overlay.appeared(true);

@@ -13,10 +13,13 @@ SkyOverlay::SkyOverlay(OverlayManager& manager, OverlayAnchor anchor, OverlayVis
       content_(std::move(content)) {}
 
 void SkyOverlay::appeared(bool isEnabled) {
+  isEnabled_ = isEnabled;
   if (isEnabled) show();
 }
 
 void SkyOverlay::bindingChanged(bool isEnabled) {
+  if (isEnabled == isEnabled_) return;
+  isEnabled_ = isEnabled;
   if (isEnabled) {
     show();
   } else {

@@ -24,6 +24,7 @@ class SkyOverlay {
 
   // The view appeared with the binding at `isEnabled`.
   void appeared(bool isEnabled);
+  // The binding was set; only a change of its value shows or clears the overlay.
   void bindingChanged(bool isEnabled);
   void disappeared();
 
@@ -36,6 +37,7 @@ class SkyOverlay {
   OverlayVisibility visibility_;
   std::optional<lumora::platform::Screen> screen_;
   ContentBuilder content_;
+  bool isEnabled_ = false;
 };
 
 }  // namespace vitrail

@@ -26,6 +26,7 @@ struct SimOwnApplication::State {
   MenuPresenter menuPresenter;
   std::vector<Window> windows;
   std::optional<WindowId> pointerWindow;  // the window the last event under the pointer went to
+  std::optional<WindowId> capture;  // the window pressed with the left button, until its release
   Appearance appearance = Appearance::light;
   WindowId nextId = 1;
   std::uint64_t nextOrder = 1;
@@ -368,21 +369,34 @@ std::vector<Rect> SimOwnApplication::inputFramesBottomLeft() const {
 void SimOwnApplication::deliver(const Event& event) {
   const double height = world_->read([](const WorldState& s) { return s.primary().spec.frame.size.height; });
   const Point topLeft = flipped(event.locationInWindow, height);
-  if (hasStatusItem() && statusItemFrame().contains(topLeft)) {
-    setPointerWindow(std::nullopt);
-    if (event.type == EventType::leftMouseDown) clickStatusItem();
-    return;
-  }
+  const bool dragOrRelease = event.type == EventType::leftMouseDragged || event.type == EventType::leftMouseUp;
   std::optional<WindowId> target;
   InputHandler handler;
   Point inWindow;
   {
+    std::lock_guard lock(state_->mutex);
+    // A window pressed with the left button keeps the drags and the release, wherever they are.
+    const State::Window* captured = dragOrRelease && state_->capture ? state_->find(*state_->capture) : nullptr;
+    if (event.type == EventType::leftMouseUp || event.type == EventType::leftMouseDown) state_->capture.reset();
+    if (captured != nullptr) {
+      target = captured->state.id;
+      handler = captured->input;
+      inWindow = {topLeft.x - captured->state.frame.minX(), topLeft.y - captured->state.frame.minY()};
+    }
+  }
+  if (!target && hasStatusItem() && statusItemFrame().contains(topLeft)) {
+    setPointerWindow(std::nullopt);
+    if (event.type == EventType::leftMouseDown) clickStatusItem();
+    return;
+  }
+  if (!target) {
     std::lock_guard lock(state_->mutex);
     for (const auto* w : state_->visibleFrontToBack()) {
       if (w->state.ignoresMouseEvents || !w->state.frame.contains(topLeft)) continue;
       target = w->state.id;
       handler = w->input;
       inWindow = {topLeft.x - w->state.frame.minX(), topLeft.y - w->state.frame.minY()};
+      if (event.type == EventType::leftMouseDown) state_->capture = target;
       break;
     }
   }

@@ -5,6 +5,7 @@
 
 #include "app/shell/update/package_signature.h"
 #include "app/shell/update/update_error.h"
+#include "app/shell/update/update_transfer.h"
 #include "app/shell/update/version_compare.h"
 
 namespace lumora::app {
@@ -15,10 +16,7 @@ struct Position {
   qint64 column = 0;
 };
 
-bool isWebAddress(const QString& text) {
-  const QUrl url(text, QUrl::StrictMode);
-  return url.isValid() && (url.scheme() == "http" || url.scheme() == "https") && !url.host().isEmpty();
-}
+bool isWebAddress(const QString& text) { return app::isWebAddress(QUrl(text, QUrl::StrictMode)); }
 
 // Reads the feed in one pass; the first fault ends it with an UpdateError.
 class AppcastReader {

@@ -204,8 +204,8 @@ class UpdateManagerTest : public ::testing::Test {
   bool windowShown() const { return manager.window() && manager.window()->isVisible(); }
 
   static constexpr runtime::Duration kInterval = std::chrono::hours(24);
-  inline static const Files kInstalled = {{"lumora", "1.1"}};
-  inline static const Files kNewVersion = {{"lumora", "1.2"}};
+  inline static const Files kInstalled = {{".lumora2-install", ""}, {"lumora", "1.1"}};
+  inline static const Files kNewVersion = {{".lumora2-install", ""}, {"lumora", "1.2"}};
 
   runtime::VirtualRuntime runtime;
   runtime::ScopedRuntime scopedRuntime{runtime};
@@ -274,8 +274,6 @@ TEST_F(UpdateManagerTest, BackgroundChecksShowTheWindowOnlyForANewVersionNotSkip
   EXPECT_EQ(server.requests().size(), 4u);
   EXPECT_FALSE(windowShown());
 }
-
-TEST(UpdateManagerSharedTest, RefusesToStartUnconfigured) { EXPECT_THROW(UpdateManager::shared(), std::logic_error); }
 
 }  // namespace
 }  // namespace lumora::app

@@ -72,7 +72,9 @@ UpdateInstaller::~UpdateInstaller() {
 bool UpdateInstaller::canReplace(const fs::path& installFolder) {
   const QFileInfo folder(qtPath(installFolder));
   const QFileInfo parent(qtPath(installFolder.parent_path()));
-  return folder.isDir() && folder.isWritable() && parent.isDir() && parent.isWritable();
+  std::error_code ignored;
+  return folder.isDir() && folder.isWritable() && parent.isDir() && parent.isWritable() &&
+         fs::is_regular_file(installFolder / kInstallMarker, ignored);
 }
 
 void UpdateInstaller::unpacked(const std::optional<QString>& tarFailure) {
@@ -86,7 +88,12 @@ void UpdateInstaller::unpacked(const std::optional<QString>& tarFailure) {
 std::optional<std::string> UpdateInstaller::swapIn() {
   std::error_code failure;
   if (fs::is_empty(staging_, failure)) return "The update package is empty.";
-  fs::permissions(staging_, fs::status(installFolder_, failure).permissions(), failure);
+  if (!fs::is_regular_file(staging_ / kInstallMarker, failure)) {
+    return std::string("The update package is not a Lumora 2 install folder (it has no ") + kInstallMarker + ").";
+  }
+  // The new folder takes the old one's permissions, when they can be read.
+  const fs::file_status installed = fs::status(installFolder_, failure);
+  if (!failure) fs::permissions(staging_, installed.permissions(), failure);
   fs::path aside;
   try {
     aside = makeSiblingFolder(installFolder_, "old");

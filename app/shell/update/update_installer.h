@@ -30,8 +30,12 @@ class UpdateInstaller {
   UpdateInstaller(const UpdateInstaller&) = delete;
   UpdateInstaller& operator=(const UpdateInstaller&) = delete;
 
-  // Whether this process may replace `installFolder`: it and the folder holding it are writable
-  // folders.
+  // The file that marks a folder as the application's own install folder, at the top of every
+  // package: only such a folder is ever replaced, never a shared one the program was copied into.
+  static constexpr const char* kInstallMarker = ".lumora2-install";
+
+  // Whether this process may replace `installFolder`: it holds the marker, and it and the folder
+  // holding it are writable folders.
   static bool canReplace(const std::filesystem::path& installFolder);
 
  private:

@@ -22,8 +22,9 @@ using testing::Files;
 using ::testing::HasSubstr;
 using testing::readFiles;
 
-const Files kInstalled = {{"lumora", "old program"}, {"share/old-only.txt", "gone after the update"}};
-const Files kNewVersion = {{"lumora", "new program"}, {"share/notes.txt", "what changed"}};
+const Files kInstalled = {
+    {".lumora2-install", ""}, {"lumora", "old program"}, {"share/old-only.txt", "gone after the update"}};
+const Files kNewVersion = {{".lumora2-install", ""}, {"lumora", "new program"}, {"share/notes.txt", "what changed"}};
 
 class UpdateInstallerTest : public ::testing::Test {
  protected:
@@ -88,13 +89,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  "The update package could not be unpacked: "},
                       BadPackage{"cutShort", [] { return testing::makePackage(kNewVersion).left(60); },
                                  "The update package could not be unpacked: "},
-                      BadPackage{"empty", [] { return testing::makePackage({}); }, "The update package is empty."}),
+                      BadPackage{"empty", [] { return testing::makePackage({}); }, "The update package is empty."},
+                      BadPackage{"notAnInstallFolder", [] { return testing::makePackage({{"lumora", "a program"}}); },
+                                 "The update package is not a Lumora 2 install folder (it has no .lumora2-install)."}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(UpdateInstallerTest, ReplacesOnlyWritableFoldersThatExist) {
   EXPECT_TRUE(UpdateInstaller::canReplace(install));
   EXPECT_FALSE(UpdateInstaller::canReplace(install / "missing"));
   EXPECT_FALSE(UpdateInstaller::canReplace(install / "lumora"));  // a file
+  // A folder the program was merely copied into (a shared bin folder) is never replaced.
+  fs::remove(install / UpdateInstaller::kInstallMarker);
+  EXPECT_FALSE(UpdateInstaller::canReplace(install));
+  testing::writeFiles(install, {{UpdateInstaller::kInstallMarker, ""}});
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   fs::permissions(install.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_FALSE(UpdateInstaller::canReplace(install));

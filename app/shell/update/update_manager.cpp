@@ -5,19 +5,12 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
-#include <optional>
-#include <stdexcept>
 
 #include "app/shell/update/update_dialog.h"
 #include "runtime/runtime.h"
 
 namespace lumora::app {
 namespace {
-
-std::optional<UpdateManager::Dependencies>& configured() {
-  static std::optional<UpdateManager::Dependencies> dependencies;
-  return dependencies;
-}
 
 Updater::Settings updaterSettings(const UpdateManager::Dependencies& dependencies) {
   const UpdateConfiguration& configuration = dependencies.configuration;
@@ -47,17 +40,6 @@ UpdateManager::Dependencies UpdateManager::dependenciesForThisProcess(OwnWindowF
           std::filesystem::path(cache) / "lumora2" / "updates",
           QSysInfo::productVersion().toStdString(),
           std::move(relaunch)};
-}
-
-void UpdateManager::configure(Dependencies dependencies) { configured().emplace(std::move(dependencies)); }
-
-UpdateManager& UpdateManager::shared() {
-  // Never destroyed: the updater lives until the process ends, beyond Qt's application object.
-  static UpdateManager* const instance = [] {
-    if (!configured()) throw std::logic_error("UpdateManager::configure() must come before UpdateManager::shared()");
-    return new UpdateManager(*configured());
-  }();
-  return *instance;
 }
 
 UpdateManager::UpdateManager(Dependencies dependencies)

@@ -15,10 +15,10 @@ namespace lumora::app {
 
 class UpdateDialog;
 
-// Starts the updater and lets it be asked to check with its own window. The first access to
-// `shared()` (the first "Check for Updates" of the process) makes it; from then on it checks in
-// the background every configured interval and shows its window when a new version turns up.
-// Main thread only.
+// Starts the updater and lets it be asked to check with its own window. The application makes it
+// on the first "Check for Updates" (ProcessUpdates); from then on it checks in the background
+// every configured interval and shows its window when a new version turns up. Its owner destroys
+// it before the window factory and the runtime it uses. Main thread only.
 class UpdateManager {
  public:
   struct Dependencies {
@@ -41,13 +41,6 @@ class UpdateManager {
   // executable's, downloads go to "lumora2/updates" in the user's cache folder, and "Restart" starts the
   // executable again with its arguments, then calls `quit` (the delegate's orderly shutdown).
   static Dependencies dependenciesForThisProcess(OwnWindowFactory& windows, std::function<void()> quit);
-  // Hands `shared()` what it will need; makes nothing yet. Later calls before the first access
-  // replace the earlier ones; calls after it change nothing.
-  static void configure(Dependencies dependencies);
-  // The process's instance, made on first access and never destroyed. Throws std::logic_error
-  // when configure() was not called first.
-  static UpdateManager& shared();
-
   // Starts the updater's background schedule.
   explicit UpdateManager(Dependencies dependencies);
   ~UpdateManager();

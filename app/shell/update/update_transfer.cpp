@@ -22,14 +22,27 @@ int schemeStrength(const QString& scheme) {
 
 bool isSuccess(int status) { return status >= 200 && status < 300; }
 
+int effectivePort(const QUrl& url) { return url.port(url.scheme() == "https" ? 443 : 80); }
+
+// The feed's own port, or the move from plain http on its usual port to https on its usual port.
+bool isFeedPort(const QUrl& url, const QUrl& feed) {
+  if (effectivePort(url) == effectivePort(feed)) return true;
+  return url.port() == -1 && feed.port() == -1 && url.scheme() == "https" && feed.scheme() == "http";
+}
+
 }  // namespace
+
+bool isWebAddress(const QUrl& url) {
+  return url.isValid() && schemeStrength(url.scheme()) > 0 && !url.host().isEmpty();
+}
 
 std::optional<QString> UpdateOrigin::refusal(const QUrl& url, const QUrl& from) const {
   const int strength = schemeStrength(url.scheme());
-  if (!url.isValid() || strength == 0 || url.host().isEmpty()) return QString("it is not an http(s) address");
+  if (!isWebAddress(url)) return QString("it is not an http(s) address");
   if (url.host().compare(feed_.host(), Qt::CaseInsensitive) != 0) {
     return QString("updates come only from %1").arg(feed_.host());
   }
+  if (!isFeedPort(url, feed_)) return QString("updates come only from %1:%2").arg(feed_.host()).arg(effectivePort(feed_));
   const QUrl& stronger = schemeStrength(from.scheme()) > schemeStrength(feed_.scheme()) ? from : feed_;
   if (strength < schemeStrength(stronger.scheme())) return QString("updates come only over %1").arg(stronger.scheme());
   return std::nullopt;

@@ -20,6 +20,9 @@ namespace lumora::app {
 
 // Where update traffic may go: the configured feed's host, over its scheme or a stronger one
 // (http, then https). Every address, the redirects' included, is checked against it.
+// An http or https address with a host.
+bool isWebAddress(const QUrl& url);
+
 class UpdateOrigin {
  public:
   explicit UpdateOrigin(QUrl feed) : feed_(std::move(feed)) {}

@@ -22,10 +22,6 @@ Version parseCurrentVersion(const std::string& text) {
   return *version;
 }
 
-bool isWebAddress(const QUrl& url) {
-  return url.isValid() && (url.scheme() == "http" || url.scheme() == "https") && !url.host().isEmpty();
-}
-
 // The version, reduced to characters that are safe in a file name.
 std::string packageFileName(const std::string& version) {
   std::string safe = version;
@@ -88,7 +84,11 @@ std::unique_ptr<UpdateTransfer> Updater::startTransfer(const std::string& url, s
 // --- Checking ---
 
 void Updater::checkForUpdates(CheckKind kind) {
-  if (isBusy()) return;
+  if (isBusy()) {
+    // The person asking while a background check runs gets that check's answer as theirs.
+    if (kind == CheckKind::user && std::holds_alternative<Checking>(state_)) checkKind_ = CheckKind::user;
+    return;
+  }
   stopTransfers();
   checkKind_ = kind;
   feed_.clear();

@@ -30,8 +30,8 @@ using testing::LoopbackHttpServer;
 using testing::Release;
 using testing::signatureOf;
 
-const Files kInstalled = {{"lumora", "version 1.1"}};
-const Files kNewVersion = {{"lumora", "version 1.2"}, {"share/notes.txt", "new"}};
+const Files kInstalled = {{".lumora2-install", ""}, {"lumora", "version 1.1"}};
+const Files kNewVersion = {{".lumora2-install", ""}, {"lumora", "version 1.2"}, {"share/notes.txt", "new"}};
 
 class UpdaterTest : public ::testing::Test {
  public:
@@ -286,6 +286,27 @@ TEST_F(UpdaterTest, ABackgroundCheckKeepsQuietAboutASkippedVersion) {
   // Asked by the person, it is offered all the same.
   updater().checkForUpdates(Updater::CheckKind::user);
   EXPECT_TRUE(reach<Available>());
+}
+
+TEST_F(UpdaterTest, AskingDuringABackgroundCheckOffersASkippedVersion) {
+  serveFeed({{"1.2", "/p.tar.gz", "p"}});
+  desktop.userDefaults().set(Updater::kSkippedVersionKey, "1.2");
+
+  updater().checkForUpdates(Updater::CheckKind::background);
+  updater().checkForUpdates(Updater::CheckKind::user);
+
+  EXPECT_TRUE(reach<Available>());
+  EXPECT_THAT(server.requests(), ElementsAre("/appcast.xml"));
+}
+
+TEST_F(UpdaterTest, RefusesARedirectToAnotherPortOfTheHost) {
+  server.route("/appcast.xml", {302, "", "text/plain", {{"Location", "http://127.0.0.1:9/appcast.xml"}}});
+
+  updater().checkForUpdates();
+  ASSERT_TRUE(settle());
+
+  EXPECT_EQ(failure(), "Refused a redirect to http://127.0.0.1:9/appcast.xml: updates come only from 127.0.0.1:" +
+                           std::to_string(server.port()) + ".");
 }
 
 TEST_F(UpdaterTest, RefusesToCheckWithoutAUsableSigningKey) {

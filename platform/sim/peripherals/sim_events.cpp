@@ -43,6 +43,10 @@ struct SimEvents::Registry {
   bool rightDown = false;
   bool globalRefused = false;
   std::function<std::vector<Rect>()> ownWindowFrames;
+  // The frame of the application's window that a left press went to: until the button comes up,
+  // drags and the release go to the application wherever the pointer is, as the system captures
+  // the mouse for the window that was pressed.
+  std::optional<Rect> capture;
   SystemObserver systemObserver;
 
   bool isInstalled(const std::shared_ptr<Monitor>& monitor) {
@@ -206,21 +210,37 @@ void SimEvents::scroll(const ScrollInput& input) {
 // posts the event to the main executor.
 void SimEvents::deliver(Event event) {
   std::function<std::vector<Rect>()> frames;
+  std::optional<Rect> capture;
   {
     std::lock_guard lock(registry_->mutex);
     event.locationInWindow = registry_->pointer;
     event.modifierFlags = registry_->flags;
     frames = registry_->ownWindowFrames;
+    capture = registry_->capture;
   }
   const Event global = event;
-  bool local = false;
+  std::optional<Rect> target;
   if (frames) {
     for (const Rect& frame : frames()) {
-      if (!frame.contains(event.locationInWindow)) continue;
-      // The application's own events carry the location within the window.
-      event.locationInWindow = {event.locationInWindow.x - frame.minX(), event.locationInWindow.y - frame.minY()};
-      local = true;
-      break;
+      if (frame.contains(event.locationInWindow)) {
+        target = frame;
+        break;
+      }
+    }
+  }
+  const bool captured = capture && (event.type == EventType::leftMouseDragged || event.type == EventType::leftMouseUp);
+  if (captured && !target) target = capture;
+  const bool local = target.has_value();
+  if (local) {
+    // The application's own events carry the location within the window.
+    event.locationInWindow = {event.locationInWindow.x - target->minX(), event.locationInWindow.y - target->minY()};
+  }
+  {
+    std::lock_guard lock(registry_->mutex);
+    if (event.type == EventType::leftMouseDown) {
+      registry_->capture = local ? target : std::nullopt;
+    } else if (event.type == EventType::leftMouseUp) {
+      registry_->capture.reset();
     }
   }
   runtime::current().main().post([weak = std::weak_ptr<Registry>(registry_), event, global, local] {

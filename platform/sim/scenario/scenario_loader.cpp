@@ -917,8 +917,6 @@ class Parser {
 
   // The file name comes from a scenario file, so it may only name a PNG file inside the player's
   // output folder.
-  // A bare file name pictures the whole desktop; {"file", "of": "panel"} the preview panel with a
-  // margin, at twice the size.
   // `true` / `false` switch the view on screen; an object brings a new view with its placement.
   StepAction readOverlay(const Json& json, const std::string& path) {
     OverlayChange change;
@@ -978,6 +976,8 @@ class Parser {
     }
   }
 
+  // A bare file name pictures the whole desktop; {"file", "of": "panel"} the preview panel with a
+  // margin, at twice the size.
   StepAction readScreenshot(const Json& json, const std::string& path) {
     if (!json.is_object()) return ClientStep{Screenshot{screenshotFile(json, path)}};
     ObjectReader reader(json, path);
