@@ -123,13 +123,17 @@ std::vector<std::string> panelLines(const AppDelegate& delegate, double primaryH
   return lines;
 }
 
+// Frame, level, and whether the window is hidden or key.
+std::string windowState(const OwnWindow& window) {
+  return platform::describe(window.frame()) + (window.level() == WindowLevel::floating ? " floating" : " normal") +
+         (window.isVisible() ? "" : " hidden") + (window.isKey() ? " key" : "");
+}
+
 std::string settingsWindowLine(const AppDelegate& delegate) {
   const SettingsWindowController* controller = delegate.settingsWindowController();
   if (controller == nullptr) return "settings window: none";
-  const OwnWindow& window = controller->window();
   return "settings window: pane " + controller->content().currentPane().identifier + ", " +
-         platform::describe(window.frame()) + (window.level() == WindowLevel::floating ? " floating" : " normal") +
-         (window.isVisible() ? "" : " hidden") + (window.isKey() ? " key" : "");
+         windowState(controller->window());
 }
 
 }  // namespace
@@ -149,9 +153,7 @@ std::vector<std::string> describeApplication(const AppDelegate& delegate, platfo
   }
   if (const OwnWindow* window = delegate.onboardingWindow(); window && delegate.onboardingCoordinator()) {
     lines.push_back(std::string("onboarding: step ") + stepName(delegate.onboardingCoordinator()->step()) + ", window " +
-                    platform::describe(window->frame()) + (window->level() == WindowLevel::floating ? " floating" : " normal") +
-                    (window->isVisible() ? "" : " hidden") + (window->isKey() ? " key" : "") +
-                    ", buttons " + visibleButtons(*window->content()));
+                    windowState(*window) + ", buttons " + visibleButtons(*window->content()));
   } else {
     lines.push_back("onboarding: none");
   }

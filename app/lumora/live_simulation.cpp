@@ -44,10 +44,9 @@ int runLiveSimulation(const std::optional<std::string>& scenarioFile, const std:
   SimOwnWindowFactory windows(*desktop);
   SimStatusMenu statusMenu(*desktop, windows);
   auto& engine = vitrail::Vitrail::shared();
-  auto weakDelegate = std::make_shared<std::weak_ptr<AppDelegate>>();
-  ProcessUpdates updates(windows, [weakDelegate] { if (auto delegate = weakDelegate->lock()) delegate->terminate(); }, false);
+  ProcessUpdates updates(windows, false);
   auto delegate = AppDelegate::create({engine, windows, [] { QApplication::quit(); }, [&updates] { updates.checkForUpdates(); }});
-  *weakDelegate = delegate;
+  updates.quitWith(delegate);
 
   QMainWindow window;
   auto* view = new DesktopView(*desktop);

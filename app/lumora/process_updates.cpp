@@ -15,8 +15,9 @@ UpdateManager::Dependencies dependencies(OwnWindowFactory& windows, std::functio
 
 }  // namespace
 
-ProcessUpdates::ProcessUpdates(OwnWindowFactory& windows, std::function<void()> quit, bool offline)
-    : dependencies_(dependencies(windows, std::move(quit), offline)) {}
+ProcessUpdates::ProcessUpdates(OwnWindowFactory& windows, bool offline)
+    : dependencies_(dependencies(
+          windows, [this] { if (auto delegate = delegate_.lock()) delegate->terminate(); }, offline)) {}
 
 ProcessUpdates::~ProcessUpdates() = default;
 

@@ -227,10 +227,9 @@ int playScenario(const ScenarioPlayerOptions& options, const std::function<void(
 
   SimOwnWindowFactory windows(runner.desktop());
   SimStatusMenu statusMenu(runner.desktop(), windows);
-  auto weakDelegate = std::make_shared<std::weak_ptr<AppDelegate>>();
-  ProcessUpdates updates(windows, [weakDelegate] { if (auto delegate = weakDelegate->lock()) delegate->terminate(); }, true);
+  ProcessUpdates updates(windows, true);
   auto delegate = AppDelegate::create({engine, windows, [] {}, [&updates] { updates.checkForUpdates(); }});
-  *weakDelegate = delegate;
+  updates.quitWith(delegate);
   vitrail::steps::EngineStepPlayer engineSteps(engine, out);
   ApplicationSteps steps(runner, *delegate, windows, engineSteps, options.outputFolder, out);
   runner.onClientStep = [&steps](const platform::sim::scenario::ClientStep& step) { return steps.play(step); };

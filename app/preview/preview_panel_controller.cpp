@@ -87,7 +87,7 @@ void PreviewPanelController::showPreview(platform::RunningApplicationPtr app, st
   if (!panel_) createPanel();
   // A fade-out still running gives the panel back: its completion then leaves the panel alone.
   isFadingOut_ = false;
-  lastAppliedPanelSize_ = setContent(app, windows);
+  setContent(app, windows);
   fade_.cancel();
   panel_->setAlphaValue(0);
   panel_->orderFrontRegardless();
@@ -220,9 +220,8 @@ void PreviewPanelController::applyRefresh(const std::vector<WindowInfo>& windows
   }
   lastAppliedSignature_ = signature;
   if (!panel_) return;
-  const platform::Size old = lastAppliedPanelSize_;
+  const platform::Size old = panel_->frame().size;
   const platform::Size size = setContent(app, ordered);
-  lastAppliedPanelSize_ = size;
   if (std::abs(size.width - old.width) > 1 || std::abs(size.height - old.height) > 1) positionPanel();
 }
 
@@ -233,7 +232,6 @@ void PreviewPanelController::hidePanel() {
   refreshTask_ = {};
   eventsCancellable_ = {};
   lastAppliedSignature_.clear();
-  lastAppliedPanelSize_ = {};
   stableWindowOrder_.clear();
   hoveredCardWindow_.reset();
   removeScrollMonitor();

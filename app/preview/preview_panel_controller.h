@@ -159,7 +159,6 @@ class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelC
   runtime::TaskHandle<void> refreshTask_;
   runtime::Subscription eventsCancellable_;
   std::string lastAppliedSignature_;
-  platform::Size lastAppliedPanelSize_{};
   std::vector<std::uint32_t> stableWindowOrder_;
   Animation fade_;
 

@@ -42,10 +42,6 @@ bool isOnAnotherSpace(const std::vector<std::uint64_t>& spaces, const std::set<s
 
 }  // namespace
 
-runtime::Task<std::vector<WindowInfo>> loadWindows(platform::RunningApplicationPtr app) {
-  return loadWindows(vitrail::Vitrail::shared(), std::move(app));
-}
-
 runtime::Task<std::vector<WindowInfo>> loadWindows(vitrail::Vitrail& engine, platform::RunningApplicationPtr app) {
   const bool showMinimized = showsMinimizedWindows();
   // The captures run on the pool: the main thread must not wait for a stale window's image.
@@ -75,11 +71,6 @@ runtime::Task<std::vector<WindowInfo>> loadWindows(vitrail::Vitrail& engine, pla
     result.push_back(std::move(info));
   }
   co_return result;
-}
-
-runtime::Task<std::pair<platform::RunningApplicationPtr, std::vector<WindowInfo>>> loadStageGroupWindows(
-    std::vector<std::uint32_t> windowIDs) {
-  return loadStageGroupWindows(vitrail::Vitrail::shared(), std::move(windowIDs));
 }
 
 runtime::Task<std::pair<platform::RunningApplicationPtr, std::vector<WindowInfo>>> loadStageGroupWindows(

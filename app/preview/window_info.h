@@ -33,17 +33,13 @@ struct WindowInfo {
 
 // The application's windows front to back as the window server stacks them, those it does not list
 // last (possibly none). Asks the engine for fresh previews without waiting for them. Leaves out
-// minimized windows when the user defaults' "showMinimizedWindows" holds false. Main thread only.
-runtime::Task<std::vector<WindowInfo>> loadWindows(platform::RunningApplicationPtr app);
-// The same from a given engine rather than the application's `Vitrail::shared()`; the engine must
-// outlive the awaiting.
+// minimized windows when the user defaults' "showMinimizedWindows" holds false. The engine must
+// outlive the awaiting. Main thread only.
 runtime::Task<std::vector<WindowInfo>> loadWindows(vitrail::Vitrail& engine, platform::RunningApplicationPtr app);
 
 // The windows of one Stage Manager group in the group's order, of the application that owns its
 // first window; windows that application's list lacks are left out. Both absent when nothing
 // resolves.
-runtime::Task<std::pair<platform::RunningApplicationPtr, std::vector<WindowInfo>>> loadStageGroupWindows(
-    std::vector<std::uint32_t> windowIDs);
 runtime::Task<std::pair<platform::RunningApplicationPtr, std::vector<WindowInfo>>> loadStageGroupWindows(
     vitrail::Vitrail& engine, std::vector<std::uint32_t> windowIDs);
 

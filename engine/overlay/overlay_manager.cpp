@@ -102,8 +102,7 @@ void OverlayManager::clear() {
 
 void OverlayManager::hideWindow() {
   if (overlayWindow_) {
-    const platform::Rect frame = overlayWindow_->frame();
-    if (lastWindowFrame_ != frame) lastWindowFrame_ = frame;
+    lastWindowFrame_ = overlayWindow_->frame();
     overlayWindow_->setContentView(nullptr, {});
     overlayWindow_->orderOut();
     overlayWindow_.reset();

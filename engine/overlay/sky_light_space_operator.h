@@ -24,7 +24,6 @@ class SkyLightSpaceOperator {
   // Moves the window into the Space and out of every other; nothing without a Space.
   void moveWindow(lumora::platform::WindowNumber window);
 
-  lumora::platform::ConnectionID connection() const { return connection_; }
   std::optional<lumora::platform::SpaceID> spaceID() const { return spaceID_; }
 
  private:

@@ -36,13 +36,6 @@ bool isBlurry(const platform::ImageData& image) {
 
 }  // namespace
 
-ThumbnailGenerator& ThumbnailGenerator::shared() {
-  // Never destroyed: nothing of it may run at exit, after the platform and the runtime are gone.
-  static const auto* const instance =
-      new std::shared_ptr<ThumbnailGenerator>(create(vitrail::Vitrail::shared(), AppSettings::shared()));
-  return **instance;
-}
-
 std::shared_ptr<ThumbnailGenerator> ThumbnailGenerator::create(vitrail::Vitrail& engine, AppSettings& settings) {
   std::shared_ptr<ThumbnailGenerator> generator(new ThumbnailGenerator(settings));
   generator->connect(engine);

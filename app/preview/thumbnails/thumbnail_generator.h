@@ -26,7 +26,7 @@ class AppSettings;
 // shared by every caller that asks meanwhile — and, only while Stage Manager is on and the user
 // asked for it, shows a window's last sharp image in place of a blurry capture.
 //
-// Main thread only. Made with create() (or shared()): the engine-event handler and the capture and
+// Main thread only. Made with create(): the engine-event handler and the capture and
 // invalidation tasks hold it weakly and do nothing once it is gone.
 class ThumbnailGenerator : public std::enable_shared_from_this<ThumbnailGenerator> {
  public:
@@ -37,11 +37,8 @@ class ThumbnailGenerator : public std::enable_shared_from_this<ThumbnailGenerato
   // A changed window keeps its last sharp image until it has been still this long.
   static constexpr runtime::Duration invalidationDelay = runtime::seconds(1);
 
-  // The application's instance, made on first use over the shared engine and settings; it lives
-  // for the whole process.
-  static ThumbnailGenerator& shared();
-  // An instance of its own (for tests): hands `cacheDuration` to the engine and follows its window
-  // events; reads the filter switch from `settings` on every call.
+  // Hands `cacheDuration` to the engine and follows its window events; reads the filter switch
+  // from `settings` on every call.
   static std::shared_ptr<ThumbnailGenerator> create(vitrail::Vitrail& engine, AppSettings& settings);
   ThumbnailGenerator(const ThumbnailGenerator&) = delete;
   ThumbnailGenerator& operator=(const ThumbnailGenerator&) = delete;

@@ -23,7 +23,6 @@ class LargePreviewView final : public QWidget {
   void setContent(QImage image, bool isMinimized);
   const QImage& image() const { return image_; }
   bool isMinimized() const { return isMinimized_; }
-  double cornerRadius() const { return cornerRadius_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -164,13 +164,14 @@ void AppDelegate::setupDockMonitor() {
   dockMonitor_->startEventMonitors();
 }
 
-// The panel's images come from the shared thumbnail generator, its windows from the window list
-// and a card click goes to the window activation.
+// The panel's images come from the delegate's thumbnail generator over its engine, its windows
+// from the window list and a card click goes to the window activation.
 PreviewPanelController::Environment AppDelegate::previewEnvironment() {
+  if (!thumbnailGenerator_) thumbnailGenerator_ = ThumbnailGenerator::create(env_.engine, AppSettings::shared());
   ThumbnailSource thumbnails{
-      [](WindowInfo window) { return ThumbnailGenerator::shared().loadThumbnail(std::move(window)); },
-      [](platform::Image image, std::uint32_t windowID) {
-        return ThumbnailGenerator::shared().filterDistorted(std::move(image), windowID);
+      [generator = thumbnailGenerator_](WindowInfo window) { return generator->loadThumbnail(std::move(window)); },
+      [generator = thumbnailGenerator_](platform::Image image, std::uint32_t windowID) {
+        return generator->filterDistorted(std::move(image), windowID);
       }};
   return {env_.windows,
           env_.engine,

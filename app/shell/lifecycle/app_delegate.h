@@ -28,6 +28,7 @@ namespace lumora::app {
 // Main thread only. Always owned through a shared_ptr (create()): observers, monitor callbacks
 // and tasks hold it weakly and do nothing once it is gone.
 class SettingsWindowController;
+class ThumbnailGenerator;
 
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   struct Passkey {
@@ -129,6 +130,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   std::shared_ptr<platform::StatusItem> statusItem_;
   std::shared_ptr<DockMonitor> dockMonitor_;
   std::shared_ptr<PreviewPanelController> previewController_;
+  std::shared_ptr<ThumbnailGenerator> thumbnailGenerator_;
   runtime::TaskHandle<void> hoverTask_;
   // None: the distant past (no activation reported yet).
   std::optional<runtime::WallTime> lastActivationTime_;
