@@ -20,6 +20,19 @@ inline constexpr int kMaxColumns = 4;
 // zero, at least 1 × 1); W × H for a window without area.
 platform::Size cardThumbnailSize(const platform::Rect& windowFrame, double thumbnailWidth, double thumbnailHeight);
 
+// Where the cards go: up to four columns as wide as the widest card, rows as tall as their tallest
+// card plus the title line, each card centred in its cell.
+struct CardGrid {
+  struct Card {
+    // x from the panel's left edge, y from the grid's top.
+    platform::Point origin;
+    platform::Size size;
+  };
+  std::vector<Card> cards;  // in display order
+  platform::Size panelSize;  // the panel's content size
+};
+CardGrid cardGrid(const std::vector<platform::Rect>& windowFrames, double thumbnailWidth, double thumbnailHeight);
+
 // The panel's content size for the windows in display order (n ≥ 1).
 platform::Size panelSize(const std::vector<WindowInfo>& windows, double thumbnailWidth, double thumbnailHeight);
 

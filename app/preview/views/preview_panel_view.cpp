@@ -77,30 +77,14 @@ void PreviewPanelView::settingsChanged() {
   update();
 }
 
-// Columns as wide as the widest card, rows as tall as their tallest; each card centred in its cell.
 void PreviewPanelView::layoutCards() {
-  const double width = settings_.thumbnailWidth();
-  const double height = settings_.thumbnailHeight();
-  std::vector<QSize> sizes;
-  for (const WindowThumbnailCard* card : cards_) {
-    const platform::Size size = cardThumbnailSize(card->window().frame, width, height);
-    sizes.emplace_back(static_cast<int>(size.width), static_cast<int>(size.height));
-  }
-  const std::size_t columns = std::clamp<std::size_t>(cards_.size(), 1, kMaxColumns);
-  int columnWidth = sizes.empty() ? static_cast<int>(width) : 0;
-  for (const QSize size : sizes) columnWidth = std::max(columnWidth, size.width());
-  double rowTop = kGridTop;
-  for (std::size_t rowStart = 0; rowStart < cards_.size(); rowStart += columns) {
-    const std::size_t rowEnd = std::min(cards_.size(), rowStart + columns);
-    int rowHeight = 0;
-    for (std::size_t i = rowStart; i < rowEnd; ++i) rowHeight = std::max(rowHeight, sizes[i].height());
-    for (std::size_t i = rowStart; i < rowEnd; ++i) {
-      const double column = static_cast<double>(i - rowStart);
-      const double x = kPanelPadding + column * (columnWidth + kCardGap) + (columnWidth - sizes[i].width()) / 2.0;
-      const double y = rowTop + (rowHeight - sizes[i].height()) / 2.0;
-      cards_[i]->place(QPoint(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))), sizes[i]);
-    }
-    rowTop += rowHeight + kCardTitleLine + kCardGap;
+  std::vector<platform::Rect> frames;
+  for (const WindowThumbnailCard* card : cards_) frames.push_back(card->window().frame);
+  const CardGrid grid = cardGrid(frames, settings_.thumbnailWidth(), settings_.thumbnailHeight());
+  for (std::size_t i = 0; i < cards_.size(); ++i) {
+    const CardGrid::Card& card = grid.cards[i];
+    const QPoint origin(static_cast<int>(std::floor(card.origin.x)), static_cast<int>(std::floor(kGridTop + card.origin.y)));
+    cards_[i]->place(origin, QSize(static_cast<int>(card.size.width), static_cast<int>(card.size.height)));
   }
 }
 
