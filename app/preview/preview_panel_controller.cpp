@@ -258,21 +258,8 @@ void PreviewPanelController::hidePanel() {
   });
 }
 
-// Tested in the toolkit's bottom-left coordinates, where the panel's frame lives.
 bool PreviewPanelController::containsPoint(platform::Point topLeft) const {
-  if (!isPanelVisible()) return false;
-  double height = 0;
-  const std::vector<platform::Screen> screens = platform::current().screens().screens();
-  const auto primary = std::find_if(screens.begin(), screens.end(), [](const platform::Screen& s) {
-    return s.frame.origin.x == 0 && s.frame.origin.y == 0;
-  });
-  if (primary != screens.end()) {
-    height = primary->frame.size.height;
-  } else if (const auto main = platform::current().screens().mainScreen()) {
-    height = main->frame.size.height;
-  }
-  const platform::Rect panelFrame = platform::flipped(panel_->frame(), height);
-  return panelFrame.contains(platform::flipped(topLeft, height));
+  return isPanelVisible() && panel_->frame().contains(topLeft);
 }
 
 void PreviewPanelController::fade(Animation& animation, OwnWindow& window, double to, TimingCurve curve,
