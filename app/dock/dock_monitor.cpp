@@ -19,8 +19,6 @@ using platform::Point;
 using platform::RunningApplicationPtr;
 
 constexpr const char* kDockBundleID = "com.apple.dock";
-constexpr const char* kWindowManagerDomain = "com.apple.WindowManager";
-constexpr const char* kStageManagerEnabledKey = "GloballyEnabled";
 // The longest delay the timer can be armed with; a larger stored value waits this long.
 constexpr double kLongestHoverDelaySeconds = 24 * 60 * 60;
 
@@ -237,11 +235,8 @@ RunningApplicationPtr DockMonitor::dockAppAtPoint(Point point) const {
 }
 
 std::optional<StageManagerHoverDetector::Group> DockMonitor::stageGroupAtPoint(Point point) const {
-  platform::Platform& desktop = platform::current();
-  if (!isBooleanTrue(desktop.userDefaults().object(kShowStageManagerPreviewsKey))) return std::nullopt;
-  if (!isBooleanTrue(desktop.applicationPreferences().copyAppValue(kStageManagerEnabledKey, kWindowManagerDomain))) {
-    return std::nullopt;
-  }
+  if (!isBooleanTrue(platform::current().userDefaults().object(kShowStageManagerPreviewsKey))) return std::nullopt;
+  if (!StageManagerHoverDetector::isStageManagerEnabled()) return std::nullopt;
   return StageManagerHoverDetector::groupAtPoint(point);
 }
 

@@ -10,6 +10,7 @@ namespace lumora::app::StageManagerHoverDetector {
 namespace {
 
 constexpr const char* kWindowManagerBundleID = "com.apple.WindowManager";
+constexpr const char* kStageManagerEnabledKey = "GloballyEnabled";
 
 bool isStripButton(platform::Accessibility& ax, const platform::Element& element) {
   const auto role = ax.copyAttributeValue(element, platform::ax::kRole);
@@ -55,6 +56,12 @@ std::optional<Group> groupAtPoint(platform::Point topLeft) {
   const auto frame = DockMonitor::frameOfElement(element);
   if (!frame) return std::nullopt;
   return Group{*frame, std::move(*windowIDs)};
+}
+
+bool isStageManagerEnabled() {
+  const platform::Value value =
+      platform::current().applicationPreferences().copyAppValue(kStageManagerEnabledKey, kWindowManagerBundleID);
+  return value.boolean() == true;
 }
 
 }  // namespace lumora::app::StageManagerHoverDetector

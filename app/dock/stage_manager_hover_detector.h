@@ -19,6 +19,10 @@ struct Group {
   friend bool operator==(const Group&, const Group&) = default;
 };
 
+// Whether Stage Manager is on: the window manager's preference "GloballyEnabled" holds a boolean
+// true (anything else, or nothing, is off).
+bool isStageManagerEnabled();
+
 // The group whose strip button lies under `topLeft` (top-left global coordinates); none when the
 // element there is anything else or lacks its window list or geometry.
 std::optional<Group> groupAtPoint(platform::Point topLeft);

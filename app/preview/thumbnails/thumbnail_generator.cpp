@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/dock/stage_manager_hover_detector.h"
 #include "app/preview/thumbnails/sharpness.h"
 #include "app/shell/settings/app_settings.h"
 #include "engine/capture/screenshot_service.h"
@@ -25,8 +26,6 @@ constexpr platform::Rect kNullRect{
 constexpr std::uint32_t kImageBoundsIgnoreFraming = 1U << 0;
 constexpr std::uint32_t kImageNominalResolution = 1U << 4;
 
-constexpr const char* kStageManagerDomain = "com.apple.WindowManager";
-constexpr const char* kStageManagerKey = "GloballyEnabled";
 
 bool isBlurry(const platform::ImageData& image) {
   const std::optional<GraySample> gray = graySample(image);
@@ -103,7 +102,7 @@ platform::Image ThumbnailGenerator::captureWindowImage(std::uint32_t windowID) {
 // --- Filtering blurry captures ---
 
 platform::Image ThumbnailGenerator::filterDistorted(platform::Image image, std::uint32_t windowID) {
-  if (!settings_.filterDistortedPreviews() || !isStageManagerEnabled()) return image;
+  if (!settings_.filterDistortedPreviews() || !StageManagerHoverDetector::isStageManagerEnabled()) return image;
   if (!image) return recentGoodImage(windowID);
   if (isBlurry(*image)) {
     platform::Image good = recentGoodImage(windowID);
@@ -111,12 +110,6 @@ platform::Image ThumbnailGenerator::filterDistorted(platform::Image image, std::
   }
   lastGoodImages_[windowID] = LastGoodImage{image, runtime::current().clock().wallNow()};
   return image;
-}
-
-bool ThumbnailGenerator::isStageManagerEnabled() {
-  const platform::Value value =
-      platform::current().applicationPreferences().copyAppValue(kStageManagerKey, kStageManagerDomain);
-  return value.boolean().value_or(false);
 }
 
 platform::Image ThumbnailGenerator::recentGoodImage(std::uint32_t windowID) {

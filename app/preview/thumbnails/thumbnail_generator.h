@@ -72,8 +72,6 @@ class ThumbnailGenerator : public std::enable_shared_from_this<ThumbnailGenerato
   static runtime::Task<platform::Image> capture(std::weak_ptr<ThumbnailGenerator> weakSelf, std::uint32_t windowID);
   // The engine's capture of the window, or the window server's public one when that fails.
   static platform::Image captureWindowImage(std::uint32_t windowID);
-  // Only a boolean true in the system's Stage Manager switch counts.
-  static bool isStageManagerEnabled();
   // The window's last sharp image while it is younger than lastGoodTTL; an older one is dropped.
   platform::Image recentGoodImage(std::uint32_t windowID);
 
