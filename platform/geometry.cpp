@@ -1,8 +1,15 @@
 #include "platform/geometry.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace lumora::platform {
+
+bool isNear(const Rect& a, const Rect& b, double tolerance) {
+  const auto near = [tolerance](double x, double y) { return std::abs(x - y) < tolerance; };
+  return near(a.origin.x, b.origin.x) && near(a.origin.y, b.origin.y) && near(a.size.width, b.size.width) &&
+         near(a.size.height, b.size.height);
+}
 
 std::string formatNumber(double v) {
   char buf[64];

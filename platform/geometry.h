@@ -43,6 +43,9 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// Whether origin and size differ by less than `tolerance` points each.
+bool isNear(const Rect& a, const Rect& b, double tolerance);
+
 // "(x, y, width, height)" with the shortest decimal form of each number, as diagnostics show frames.
 std::string describe(const Rect& r);
 // The shortest decimal text of a double ("100", "12.5").

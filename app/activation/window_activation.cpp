@@ -1,7 +1,6 @@
 #include "app/activation/window_activation.h"
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -52,16 +51,10 @@ bool hasWindowNumber(const Element& element, platform::WindowNumber id) {
   return number && number->ok() && number->value == id;
 }
 
-bool framesAlike(const platform::Rect& a, const platform::Rect& b) {
-  return std::abs(a.origin.x - b.origin.x) < kFrameTolerance && std::abs(a.origin.y - b.origin.y) < kFrameTolerance &&
-         std::abs(a.size.width - b.size.width) < kFrameTolerance &&
-         std::abs(a.size.height - b.size.height) < kFrameTolerance;
-}
-
 // An element without a title of its own may stand for any window of that frame.
 bool looksLike(const Element& element, const WindowInfo& window) {
   const auto frame = DockMonitor::frameOfElement(element);
-  if (!frame || !framesAlike(*frame, window.frame)) return false;
+  if (!frame || !platform::isNear(*frame, window.frame, kFrameTolerance)) return false;
   const std::string title = titleOf(element);
   return title.empty() || title == window.title;
 }

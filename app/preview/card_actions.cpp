@@ -164,10 +164,7 @@ void PreviewPanelController::toggleZoom(const WindowInfo& window) {
   if (screen == screens.end()) screen = screens.begin();
   const platform::Rect target = platform::flipped(screen->visibleFrame, height);
 
-  const auto near = [](double a, double b) { return std::abs(a - b) < kZoomTolerance; };
-  const bool fillsTarget = near(current->minX(), target.minX()) && near(current->minY(), target.minY()) &&
-                           near(current->size.width, target.size.width) &&
-                           near(current->size.height, target.size.height);
+  const bool fillsTarget = platform::isNear(*current, target, kZoomTolerance);
   platform::Rect frame = target;
   const auto saved = preZoomFrames_.find(window.id);
   if (fillsTarget && saved != preZoomFrames_.end()) {
