@@ -17,7 +17,8 @@ constexpr double kStroke = 7;
 
 QPen outlinePen(const QColor& color) { return QPen(color, kStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
-void drawGearshape(QPainter& painter, const QColor& color) {
+// The gear's outline in the 100-unit box, worked out once: the toolbar paints it on every repaint.
+QPainterPath gearOutline() {
   constexpr int kTeeth = 8;
   constexpr QPointF kCenter(50, 50);
   QPainterPath gear;
@@ -32,9 +33,14 @@ void drawGearshape(QPainter& painter, const QColor& color) {
   }
   QPainterPath hole;
   hole.addEllipse(kCenter, 13, 13);
+  return gear.subtracted(hole);
+}
+
+void drawGearshape(QPainter& painter, const QColor& color) {
+  static const QPainterPath kGear = gearOutline();
   painter.setPen(Qt::NoPen);
   painter.setBrush(color);
-  painter.drawPath(gear.subtracted(hole));
+  painter.drawPath(kGear);
 }
 
 void drawRectangleOnRectangle(QPainter& painter, const QColor& color) {
