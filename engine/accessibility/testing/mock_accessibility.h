@@ -13,6 +13,9 @@
 
 namespace vitrail::testing {
 
+// The mocks' constructors and destructors are defined once, in mock_accessibility.cpp: that is where
+// the code of every mocked method is generated, rather than in each test that includes this header.
+
 // An accessibility interface that answers whatever a test tells it to, for the platform answers
 // a simulated desktop does not give on demand (every error code, window number 0, exact bytes of
 // the calls).
@@ -22,6 +25,10 @@ class MockAccessibility : public lumora::platform::Accessibility {
   using Pid = lumora::platform::Pid;
   template <class T>
   using AXResult = lumora::platform::AXResult<T>;
+
+  MockAccessibility();
+  ~MockAccessibility() override;
+
 
   MOCK_METHOD(Element, createApplication, (Pid), (override));
   MOCK_METHOD(Element, createSystemWide, (), (override));
@@ -42,6 +49,9 @@ class MockAccessibility : public lumora::platform::Accessibility {
 
 class MockObserver : public lumora::platform::AXObserver {
  public:
+  MockObserver();
+  ~MockObserver() override;
+
   MOCK_METHOD(lumora::platform::Pid, pid, (), (const, override));
   MOCK_METHOD(lumora::platform::AXError, addNotification, (const lumora::platform::Element&, const std::string&, void*),
               (override));
@@ -53,9 +63,8 @@ class MockObserver : public lumora::platform::AXObserver {
 // A platform whose accessibility interface is a MockAccessibility (and whose workspace a mock).
 class MockAccessibilityPlatform : public ::testing::NiceMock<WorkspaceOnlyPlatform> {
  public:
-  MockAccessibilityPlatform() {
-    ON_CALL(*this, accessibility()).WillByDefault(::testing::ReturnRef(accessibilityMock));
-  }
+  MockAccessibilityPlatform();
+  ~MockAccessibilityPlatform() override;
 
   ::testing::NiceMock<MockAccessibility> accessibilityMock;
 };

@@ -11,8 +11,14 @@
 
 namespace vitrail::testing {
 
+// The doubles' constructors and destructors are defined once, in workspace_doubles.cpp, so that the
+// code of the mocked methods is generated there rather than in every test that includes this header.
+
 class MockRunningApplication : public lumora::platform::RunningApplication {
  public:
+  MockRunningApplication();
+  ~MockRunningApplication() override;
+
   MOCK_METHOD(lumora::platform::Pid, processIdentifier, (), (const, override));
   MOCK_METHOD(std::optional<std::string>, bundleIdentifier, (), (const, override));
   MOCK_METHOD(std::optional<std::string>, localizedName, (), (const, override));
@@ -32,6 +38,9 @@ class MockRunningApplication : public lumora::platform::RunningApplication {
 
 class MockWorkspace : public lumora::platform::Workspace {
  public:
+  MockWorkspace();
+  ~MockWorkspace() override;
+
   MOCK_METHOD(std::vector<lumora::platform::RunningApplicationPtr>, runningApplications, (), (override));
   MOCK_METHOD(lumora::platform::RunningApplicationPtr, frontmostApplication, (), (override));
   MOCK_METHOD(lumora::platform::RunningApplicationPtr, runningApplication, (lumora::platform::Pid), (override));
@@ -43,7 +52,8 @@ class MockWorkspace : public lumora::platform::Workspace {
 // A platform of which only the workspace is real; any other service a test reaches fails it.
 class WorkspaceOnlyPlatform : public lumora::platform::Platform {
  public:
-  WorkspaceOnlyPlatform() { ON_CALL(*this, workspace()).WillByDefault(::testing::ReturnRef(workspaceMock)); }
+  WorkspaceOnlyPlatform();
+  ~WorkspaceOnlyPlatform() override;
 
   MOCK_METHOD(lumora::platform::Accessibility&, accessibility, (), (override));
   MOCK_METHOD(lumora::platform::WindowServer&, windowServer, (), (override));
@@ -64,13 +74,7 @@ class WorkspaceOnlyPlatform : public lumora::platform::Platform {
   // A running application with this pid and policy that the workspace finds by pid.
   std::shared_ptr<::testing::NiceMock<MockRunningApplication>> addApplication(
       lumora::platform::Pid pid,
-      lumora::platform::ActivationPolicy policy = lumora::platform::ActivationPolicy::regular) {
-    auto app = std::make_shared<::testing::NiceMock<MockRunningApplication>>();
-    ON_CALL(*app, processIdentifier()).WillByDefault(::testing::Return(pid));
-    ON_CALL(*app, activationPolicy()).WillByDefault(::testing::Return(policy));
-    ON_CALL(workspaceMock, runningApplication(pid)).WillByDefault(::testing::Return(app));
-    return app;
-  }
+      lumora::platform::ActivationPolicy policy = lumora::platform::ActivationPolicy::regular);
 };
 
 }  // namespace vitrail::testing
