@@ -115,6 +115,24 @@ TEST_F(CardActionsTest, ShowingThePanelAgainKeepsOneScrollMonitor) {
   EXPECT_FALSE(controller->hasScrollMonitor());
 }
 
+// The cards are rebuilt under a pointer that has not moved: the card it rests on is hovered at once,
+// and the next swipe acts on the window as it is now (minimized), so down and up again restores it.
+TEST_F(CardActionsTest, ASwipeDownAndBackUpInPlaceRestoresTheWindow) {
+  show();
+  pointerOntoCard(0);
+  swipe({-40});
+  settle();
+  ASSERT_TRUE(windowState(front).spec.minimized);
+  ASSERT_EQ(view().cardWindow(0).id, front);
+  EXPECT_TRUE(view().cardIsHovered(0));
+  lines.clear();
+  swipe({40});
+  EXPECT_THAT(lines, ElementsAre("[Swipe] UP on Front (Δy=40)", actionLine("swipeRestoreOrMaximize", front, true)));
+  settle();
+  EXPECT_FALSE(windowState(front).spec.minimized);
+  EXPECT_EQ(windowState(front).spec.frame, (Rect{{300, 200}, {600, 400}}));
+}
+
 // --- Buttons and swipes on a minimized window ---
 
 class MinimizedCardTest : public CardActionsTest {
@@ -200,6 +218,10 @@ TEST_F(CardActionsTest, TheCloseButtonClosesTheWindowAndTheRefreshDropsItsCard) 
   EXPECT_EQ(lines.front(), actionLine("close", front, false));
   EXPECT_EQ(view().cardCount(), 1);
   EXPECT_EQ(view().cardWindow(0).id, back);
+  // The panel shrank round its Dock icon, away from the pointer: no card is hovered any more, and
+  // a swipe finds no window rather than the closed one.
+  EXPECT_FALSE(view().cardIsHovered(0));
+  EXPECT_FALSE(controller->hoveredCardWindow());
 }
 
 TEST_F(CardActionsTest, TheMinimizeButtonMinimizes) {

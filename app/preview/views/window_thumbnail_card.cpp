@@ -147,6 +147,20 @@ void WindowThumbnailCard::setHovered(bool hovered) {
   if (callbacks_.onCardHover) callbacks_.onCardHover(hovered, window_);
 }
 
+void WindowThumbnailCard::showHoveredAtOnce() {
+  if (isHovered_) return;
+  isHovered_ = true;
+  hoverProgress_ = 1;
+  scale_ = kHoverScale;
+  raise();
+  buttons_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  buttons_->setOpacity(1);
+  buttons_->show();
+  layoutButtons();
+  update();
+  updateGlow();
+}
+
 // The buttons sit inset from the image area's top-left corner and move with its scale.
 void WindowThumbnailCard::layoutButtons() {
   const QRectF area = imageArea();

@@ -33,6 +33,9 @@ class WindowThumbnailCard final : public QWidget {
   void place(QPoint topLeft, QSize imageSize);
   // Follows a change of the settings it draws with (the control buttons' style, the theme).
   void settingsChanged();
+  // Shows the card hovered at once, without animating or telling its owner: for a card that
+  // replaces one the pointer already rests on.
+  void showHoveredAtOnce();
 
   const WindowInfo& window() const { return window_; }
   // The card's frame and its image area, in parent coordinates.
