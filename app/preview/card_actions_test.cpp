@@ -131,6 +131,11 @@ TEST_F(CardActionsTest, ASwipeDownAndBackUpInPlaceRestoresTheWindow) {
   settle();
   EXPECT_FALSE(windowState(front).spec.minimized);
   EXPECT_EQ(windowState(front).spec.frame, (Rect{{300, 200}, {600, 400}}));
+  // Moving on to the next card, the pointer leaves the card that was hovered without an enter.
+  pointerOntoCard(1);
+  EXPECT_FALSE(view().cardIsHovered(0));
+  EXPECT_TRUE(view().cardIsHovered(1));
+  EXPECT_EQ(controller->hoveredCardWindow()->id, back);
 }
 
 // --- Buttons and swipes on a minimized window ---

@@ -61,6 +61,11 @@ class WindowThumbnailCard final : public QWidget {
   QRectF frame() const;
   QRectF imageArea() const;
   void setHovered(bool hovered);
+  // The hover's state without its drawing: the flag, the card on top, the buttons shown or let through.
+  void beginHover(bool hovered);
+  // One step of the hover's fade and of its scale.
+  void setHoverProgress(double progress);
+  void setScale(double scale);
   void layoutButtons();
   void updateGlow();
   void updateSpinner();
