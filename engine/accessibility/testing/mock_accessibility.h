@@ -29,7 +29,6 @@ class MockAccessibility : public lumora::platform::Accessibility {
   MockAccessibility();
   ~MockAccessibility() override;
 
-
   MOCK_METHOD(Element, createApplication, (Pid), (override));
   MOCK_METHOD(Element, createSystemWide, (), (override));
   MOCK_METHOD(AXResult<lumora::platform::Value>, copyAttributeValue, (const Element&, const std::string&), (override));
