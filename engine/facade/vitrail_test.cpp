@@ -19,7 +19,7 @@
 #include "engine/logging/testing/log_capture.h"
 #include "engine/permissions/screen_recording_answer.h"
 #include "engine/watchers/testing/recorder.h"
-#include "platform/sim/sim_notification_center.h"
+#include "platform/local_notification_center.h"
 
 namespace vitrail {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/watchers/testing/recorder.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_desktop.h"
-#include "platform/sim/sim_notification_center.h"
+#include "platform/local_notification_center.h"
 #include "runtime/virtual_runtime.h"
 
 namespace vitrail {

@@ -163,9 +163,9 @@ SimUserDefaults& SimDesktop::userDefaultsSim() { return impl_->userDefaults; }
 SimApplicationPreferences& SimDesktop::applicationPreferencesSim() { return impl_->applicationPreferences; }
 SimLoginItems& SimDesktop::loginItemsSim() { return impl_->loginItems; }
 SimEvents& SimDesktop::eventsSim() { return impl_->events; }
-SimNotificationCenter& SimDesktop::workspaceCenterSim() { return impl_->world->workspaceCenter(); }
-SimNotificationCenter& SimDesktop::defaultCenterSim() { return impl_->world->defaultCenter(); }
-SimNotificationCenter& SimDesktop::distributedCenterSim() { return impl_->world->distributedCenter(); }
+LocalNotificationCenter& SimDesktop::workspaceCenterSim() { return impl_->world->workspaceCenter(); }
+LocalNotificationCenter& SimDesktop::defaultCenterSim() { return impl_->world->defaultCenter(); }
+LocalNotificationCenter& SimDesktop::distributedCenterSim() { return impl_->world->distributedCenter(); }
 
 // --- Displays and Spaces ---
 

@@ -35,13 +35,16 @@
 #include "platform/platform.h"
 #include "runtime/clock.h"
 
+namespace lumora::platform {
+class LocalNotificationCenter;
+}
+
 namespace lumora::platform::sim {
 
 class SimUserDefaults;
 class SimApplicationPreferences;
 class SimLoginItems;
 class SimEvents;
-class SimNotificationCenter;
 class SimOwnApplication;
 
 // ---------------------------------------------------------------------------------------------
@@ -303,9 +306,9 @@ class SimDesktop final : public Platform {
   SimLoginItems& loginItemsSim();
   SimEvents& eventsSim();
   SimOwnApplication& ownApplicationSim();
-  SimNotificationCenter& workspaceCenterSim();
-  SimNotificationCenter& defaultCenterSim();
-  SimNotificationCenter& distributedCenterSim();
+  LocalNotificationCenter& workspaceCenterSim();
+  LocalNotificationCenter& defaultCenterSim();
+  LocalNotificationCenter& distributedCenterSim();
 
   // --- Displays and Spaces ---
   // Each display starts with one Space, its current one. Adding a display gives it one Space.

@@ -1,83 +1,36 @@
 #include "platform/sim/sim_window_server.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "platform/sim/world.h"
+#include "platform/window_list.h"
 
 namespace lumora::platform::sim {
 namespace {
 
-Dictionary row(const WorldState& s, const WindowRecord& w) {
-  const ProcessRecord& owner = s.processes.at(w.owner);
-  const Rect& f = w.spec.frame;
-  Dictionary d{
-      {cgkey::kWindowNumber, Value(w.number)},
-      {cgkey::kWindowOwnerPID, Value(w.owner)},
-      {cgkey::kWindowOwnerName, Value(owner.app.name)},
-      {cgkey::kWindowLayer, Value(w.spec.layer)},
-      {cgkey::kWindowAlpha, Value(w.spec.alpha)},
-      {cgkey::kWindowBounds, Value(Dictionary{{"X", Value(f.minX())},
-                                              {"Y", Value(f.minY())},
-                                              {"Width", Value(f.size.width)},
-                                              {"Height", Value(f.size.height)}})},
-  };
-  if (s.screenRecordingGranted) d.emplace(cgkey::kWindowName, Value(w.spec.title));
-  if (s.isOnScreen(w)) d.emplace(cgkey::kWindowIsOnscreen, Value(true));
-  return d;
-}
-
-// The windows an option set selects, front to back.
-std::vector<const WindowRecord*> select(const WorldState& s, std::uint32_t options, WindowNumber relativeTo) {
-  using namespace cglist;
-  const bool above = options & kOptionOnScreenAboveWindow;
-  const bool below = options & kOptionOnScreenBelowWindow;
-  const bool including = options & kOptionIncludingWindow;
-  const bool onScreenOnly = (options & kOptionOnScreenOnly) || above || below;
-  const auto relative = std::find(s.zOrder.begin(), s.zOrder.end(), relativeTo);
-  const bool relativeKnown = relative != s.zOrder.end();
-
-  std::vector<const WindowRecord*> result;
-  for (auto it = s.zOrder.begin(); it != s.zOrder.end(); ++it) {
-    const WindowRecord& w = s.windows.at(*it);
-    if ((options & kExcludeDesktopElements) && w.spec.layer < 0) continue;
-    if (it == relative) {
-      if (including) result.push_back(&w);
-      continue;
-    }
-    if (including && !above && !below) continue;  // the one window alone
-    if ((above || below) && relativeKnown) {
-      const bool isAbove = it < relative;
-      if ((isAbove && !above) || (!isAbove && !below)) continue;
-    }
-    if (onScreenOnly && !s.isOnScreen(w)) continue;
-    result.push_back(&w);
-  }
-  return result;
+WindowListRow row(const WorldState& s, const WindowRecord& w) {
+  std::optional<std::string> title;
+  if (s.screenRecordingGranted) title = w.spec.title;
+  return {w.number,          w.owner, s.processes.at(w.owner).app.name, w.spec.layer, w.spec.alpha, w.spec.frame,
+          std::move(title), s.isOnScreen(w)};
 }
 
 }  // namespace
 
 std::optional<Array> SimWindowServer::copyWindowInfo(std::uint32_t options, WindowNumber relativeToWindow) {
   return world_->read([&](const WorldState& s) {
+    std::vector<WindowListEntry> entries;
+    for (WindowNumber n : s.zOrder) {
+      const WindowRecord& w = s.windows.at(n);
+      entries.push_back({n, s.isOnScreen(w), w.spec.layer});
+    }
     Array rows;
-    for (const WindowRecord* w : select(s, options, relativeToWindow)) rows.emplace_back(row(s, *w));
+    for (std::size_t i : selectWindowList(entries, options, relativeToWindow)) {
+      rows.emplace_back(windowListRow(row(s, s.windows.at(entries[i].number))));
+    }
     return rows;
   });
 }
 
-std::int32_t SimWindowServer::windowLevelForKey(WindowLevelKey key) {
-  constexpr std::int32_t kBase = std::numeric_limits<std::int32_t>::min();
-  switch (key) {
-    case WindowLevelKey::base: return kBase;
-    case WindowLevelKey::minimum: return kBase + 1;
-    case WindowLevelKey::desktop: return kBase + 21;
-    case WindowLevelKey::backstopMenu: return -20;
-    case WindowLevelKey::normal: return 0;
-    case WindowLevelKey::floating: return 3;
-  }
-  return 0;
-}
+std::int32_t SimWindowServer::windowLevelForKey(WindowLevelKey key) { return standardWindowLevel(key); }
 
 std::optional<std::vector<DisplayID>> SimWindowServer::displaysWithRect(const Rect& rect, std::uint32_t maxDisplays) {
   return world_->read([&](const WorldState& s) {

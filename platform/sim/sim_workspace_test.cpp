@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/sim/sim_notification_center.h"
 #include "platform/sim/sim_test_support.h"
 
 namespace lumora::platform::sim {
@@ -147,21 +146,6 @@ TEST_F(WorkspaceTest, BadNamesAreReportedAndChangeNothing) {
                std::invalid_argument);
   EXPECT_EQ(desktop.frontmostPid(), desktop.finderPid());
   EXPECT_TRUE(drain().empty());
-}
-
-TEST(SimNotificationCenterTest, DeliversOnTheGivenExecutorOrAtOnceAndStopsOnRemoval) {
-  runtime::VirtualRuntime runtime;
-  SimNotificationCenter center;
-  std::vector<std::string> seen;
-  auto queued = center.addObserver("a", &runtime.main(), [&](const Notification& n) { seen.push_back("queued " + n.name); });
-  auto direct = center.addObserver("", nullptr, [&](const Notification& n) { seen.push_back("direct " + n.name); });
-  center.post({"a", {}});
-  center.post({"b", {}});
-  EXPECT_THAT(seen, ElementsAre("direct a", "direct b"));
-  center.removeObserver(queued);
-  runtime.runUntilIdle();
-  EXPECT_THAT(seen, ElementsAre("direct a", "direct b")) << "removed before its turn came";
-  EXPECT_EQ(center.observerCount(), 1u);
 }
 
 }  // namespace

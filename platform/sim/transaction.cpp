@@ -347,7 +347,7 @@ void Transaction::notifyObservers(const ElementKey& element, const std::string& 
 void Transaction::postWorkspace(const std::string& name, std::optional<Pid> application) {
   Notification n{name, {}};
   if (application) n.userInfo[notification::kApplicationKey] = this->application(*application);
-  SimNotificationCenter* center = &world_.workspaceCenter();
+  LocalNotificationCenter* center = &world_.workspaceCenter();
   later([center, n = std::move(n)] { center->post(n); });
 }
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sim/sim_notification_center.h"
+#include "platform/local_notification_center.h"
 #include "platform/sim/transaction.h"
 #include "platform/sim/world_state.h"
 #include "platform/workspace.h"
@@ -79,9 +79,9 @@ class World : public std::enable_shared_from_this<World> {
     return deliveryObserver_;
   }
 
-  SimNotificationCenter& workspaceCenter() { return workspaceCenter_; }
-  SimNotificationCenter& defaultCenter() { return defaultCenter_; }
-  SimNotificationCenter& distributedCenter() { return distributedCenter_; }
+  LocalNotificationCenter& workspaceCenter() { return workspaceCenter_; }
+  LocalNotificationCenter& defaultCenter() { return defaultCenter_; }
+  LocalNotificationCenter& distributedCenter() { return distributedCenter_; }
 
  private:
   friend class Transaction;
@@ -92,9 +92,9 @@ class World : public std::enable_shared_from_this<World> {
   std::map<Pid, RunningApplicationPtr> applications_;
   std::vector<std::weak_ptr<ObserverRecord>> observers_;
   AccessibilityDeliveryObserver deliveryObserver_;
-  SimNotificationCenter workspaceCenter_;
-  SimNotificationCenter defaultCenter_;
-  SimNotificationCenter distributedCenter_;
+  LocalNotificationCenter workspaceCenter_;
+  LocalNotificationCenter defaultCenter_;
+  LocalNotificationCenter distributedCenter_;
 };
 
 }  // namespace lumora::platform::sim

@@ -7,6 +7,7 @@
 #include "engine/logging/logger.h"
 #include "platform/geometry.h"
 #include "platform/platform.h"
+#include "runtime/runtime.h"
 #include "runtime/spawn.h"
 #include "tools/engine_steps/record_text.h"
 
@@ -35,7 +36,7 @@ class EngineLines {
 
 }  // namespace
 
-void reportDiscovery(rt::VirtualRuntime& runtime, const std::function<void(const std::string&)>& out) {
+void reportDiscovery(const DemoTime& time, const std::function<void(const std::string&)>& out) {
   WindowDiscovery discovery{std::make_shared<WindowRepository>(), ScreenshotService{}, WindowEnumerator{}};
   for (const auto& app : pf::current().workspace().runningApplications()) {
     if (app->activationPolicy() != pf::ActivationPolicy::regular) continue;
@@ -44,9 +45,9 @@ void reportDiscovery(rt::VirtualRuntime& runtime, const std::function<void(const
     {
       EngineLines lines(out);
       auto discover = rt::asTask([&]() -> rt::Task<void> { found = co_await discovery.discoverWindows(app); });
-      auto handle = rt::spawn(runtime.pool(), std::move(discover));
+      auto handle = rt::spawn(rt::current().pool(), std::move(discover));
       // Discovery is bounded by its own time limits; step virtual time until it has finished.
-      while (!handle.isFinished()) runtime.advanceBy(rt::seconds(0.1));
+      while (!handle.isFinished()) time.pass(rt::seconds(0.1));
     }
     out("    accepted " + std::to_string(found.size()) + (found.size() == 1 ? " window" : " windows"));
     for (const auto& window : found) out("    " + steps::describeRecord(window));

@@ -38,13 +38,10 @@ bool isNotable(std::string_view label, std::string_view message) {
   return false;
 }
 
-// Waits for the debounces (0.3 s), the watchers' coalescing (0.1 s) and a post-wake recovery.
-constexpr rt::Duration kSettleTime = rt::seconds(20);
-
 }  // namespace
 
-TrackingReport::TrackingReport(rt::VirtualRuntime& runtime, Output out, EngineLog engineLog)
-    : runtime_(runtime), out_(std::move(out)), engine_(Vitrail::shared()) {
+TrackingReport::TrackingReport(DemoTime time, Output out, EngineLog engineLog)
+    : time_(std::move(time)), out_(std::move(out)), engine_(Vitrail::shared()) {
   engine_.setLogHandler([this, engineLog](std::string_view label, std::string_view message,
                                           std::optional<std::string_view> details) {
     if (engineLog == EngineLog::notable && !isNotable(label, message)) return;
@@ -55,25 +52,25 @@ TrackingReport::TrackingReport(rt::VirtualRuntime& runtime, Output out, EngineLo
 
 TrackingReport::~TrackingReport() {
   engine_.endTracking();
-  runtime_.runUntilIdle();
+  time_.pass(rt::Duration::zero());
   engine_.setLogging(false);
   engine_.setLogHandler({});
 }
 
 void TrackingReport::print(const std::string& text) const {
   char time[32];
-  std::snprintf(time, sizeof time, "  %8.2f s  ", rt::toSeconds(runtime_.now()));
+  std::snprintf(time, sizeof time, "  %8.2f s  ", time_.now());
   out_(time + text);
 }
 
 void TrackingReport::begin() {
   engine_.setLogging(true);
   engine_.beginTracking();
-  runtime_.advanceBy(rt::seconds(1));
+  time_.pass(rt::seconds(1));
 }
 
-void TrackingReport::summarize() {
-  runtime_.advanceBy(kSettleTime);
+void TrackingReport::summarize(rt::Duration settle) {
+  time_.pass(settle);
   for (const auto& application : engine_.trackedApplications()) {
     const auto state = engine_.windowState(application);
     std::string heading = "  " + application->localizedName().value_or("?") + " (" +

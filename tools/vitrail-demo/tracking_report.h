@@ -5,13 +5,13 @@
 
 #include "engine/facade/vitrail.h"
 #include "runtime/subscription.h"
-#include "runtime/virtual_runtime.h"
+#include "tools/vitrail-demo/demo_time.h"
 
 namespace vitrail::demo {
 
 // Runs the engine as the application does — the shared facade, tracking from the start — and tells what
-// it publishes while a scenario plays: every window event with its virtual time, and the engine's
-// notable log lines (or all of them).
+// it publishes while a scenario plays or a live session goes on: every window event with its time,
+// and the engine's notable log lines (or all of them).
 class TrackingReport {
  public:
   using Output = std::function<void(const std::string&)>;
@@ -19,21 +19,21 @@ class TrackingReport {
   // debug lines a newcomer learns from), or every one.
   enum class EngineLog { notable, all };
 
-  TrackingReport(lumora::runtime::VirtualRuntime& runtime, Output out, EngineLog engineLog);
+  TrackingReport(DemoTime time, Output out, EngineLog engineLog);
   ~TrackingReport();
   TrackingReport(const TrackingReport&) = delete;
   TrackingReport& operator=(const TrackingReport&) = delete;
 
   // Starts tracking and lets the first full scan finish.
   void begin();
-  // Lets the debounced work of the last steps run, then lists what the engine holds per
+  // Lets the debounced work of the last steps run for `settle`, then lists what the engine holds per
   // application, with Dock badges.
-  void summarize();
+  void summarize(lumora::runtime::Duration settle);
 
  private:
   void print(const std::string& text) const;
 
-  lumora::runtime::VirtualRuntime& runtime_;
+  DemoTime time_;
   Output out_;
   Vitrail& engine_;
   lumora::runtime::Subscription events_;

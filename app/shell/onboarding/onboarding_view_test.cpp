@@ -14,7 +14,7 @@
 #include "platform/notification_center.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_desktop.h"
-#include "platform/sim/sim_notification_center.h"
+#include "platform/local_notification_center.h"
 #include "platform/sim/sim_test_support.h"
 #include "runtime/virtual_runtime.h"
 

@@ -13,7 +13,7 @@
 #include "platform/platform.h"
 #include "platform/sim/ax_call.h"
 #include "platform/sim/sim_desktop.h"
-#include "platform/sim/sim_notification_center.h"
+#include "platform/local_notification_center.h"
 #include "platform/sim/sim_test_support.h"
 #include "runtime/virtual_runtime.h"
 

@@ -1,13 +1,13 @@
-#include "platform/sim/sim_notification_center.h"
+#include "platform/local_notification_center.h"
 
 #include <algorithm>
 #include <atomic>
 
 #include "runtime/executor.h"
 
-namespace lumora::platform::sim {
+namespace lumora::platform {
 
-struct SimNotificationCenter::Registration final : NotificationToken {
+struct LocalNotificationCenter::Registration final : NotificationToken {
   Registration(std::string n, runtime::Executor* q, std::function<void(const Notification&)> h)
       : name(std::move(n)), queue(q), handler(std::move(h)) {}
   const std::string name;
@@ -20,7 +20,7 @@ struct SimNotificationCenter::Registration final : NotificationToken {
   }
 };
 
-std::shared_ptr<NotificationToken> SimNotificationCenter::addObserver(
+std::shared_ptr<NotificationToken> LocalNotificationCenter::addObserver(
     const std::string& name, runtime::Executor* queue, std::function<void(const Notification&)> handler) {
   auto registration = std::make_shared<Registration>(name, queue, std::move(handler));
   std::lock_guard lock(mutex_);
@@ -28,7 +28,7 @@ std::shared_ptr<NotificationToken> SimNotificationCenter::addObserver(
   return registration;
 }
 
-void SimNotificationCenter::removeObserver(const std::shared_ptr<NotificationToken>& token) {
+void LocalNotificationCenter::removeObserver(const std::shared_ptr<NotificationToken>& token) {
   auto* registration = dynamic_cast<Registration*>(token.get());
   if (registration == nullptr) return;
   registration->active.store(false, std::memory_order_release);
@@ -36,7 +36,7 @@ void SimNotificationCenter::removeObserver(const std::shared_ptr<NotificationTok
   std::erase_if(registrations_, [&](const auto& r) { return r.get() == registration; });
 }
 
-void SimNotificationCenter::post(const Notification& notification) {
+void LocalNotificationCenter::post(const Notification& notification) {
   std::vector<std::shared_ptr<Registration>> targets;
   {
     std::lock_guard lock(mutex_);
@@ -53,9 +53,9 @@ void SimNotificationCenter::post(const Notification& notification) {
   }
 }
 
-std::size_t SimNotificationCenter::observerCount() const {
+std::size_t LocalNotificationCenter::observerCount() const {
   std::lock_guard lock(mutex_);
   return registrations_.size();
 }
 
-}  // namespace lumora::platform::sim
+}  // namespace lumora::platform
