@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev libgl-dev
   fonts-dejavu-core
   ccache
+  libxcb1-dev libxcb-composite0-dev libxcb-shm0-dev libxcb-xinput-dev libxcb-res0-dev libxcb-randr0-dev
+  libsystemd-dev
 )
 
 missing=()
