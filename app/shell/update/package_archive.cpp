@@ -34,8 +34,9 @@ constexpr std::size_t kMaxShownName = 120;
 // A name from the archive, quoted for a message: control characters become '?', long names are cut.
 std::string quoted(std::string_view name) {
   std::string shown;
-  for (const char c : name.substr(0, kMaxShownName))
+  for (const char c : name.substr(0, kMaxShownName)) {
     shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+  }
   if (name.size() > kMaxShownName) shown += "…";
   return "\"" + shown + "\"";
 }
@@ -97,8 +98,9 @@ std::optional<std::uint64_t> octal(std::span<const std::uint8_t> header, std::si
   if (at == std::string_view::npos) return std::nullopt;
   std::uint64_t value = 0;
   std::size_t digits = 0;
-  for (; at < whole.size() && whole[at] >= '0' && whole[at] <= '7'; ++at, ++digits)
+  for (; at < whole.size() && whole[at] >= '0' && whole[at] <= '7'; ++at, ++digits) {
     value = value * 8 + static_cast<std::uint64_t>(whole[at] - '0');
+  }
   if (digits == 0 || whole.substr(at).find_first_not_of(std::string_view(" \0", 2)) != std::string_view::npos) {
     return std::nullopt;
   }
@@ -131,8 +133,8 @@ struct Preamble {
 };
 
 // Pax keywords that change nothing about where or what an entry is.
-const std::set<std::string_view> kHarmlessPaxKeys = {"mtime", "atime", "ctime", "uid",
-                                                     "gid",   "uname", "gname", "comment"};
+constexpr std::array<std::string_view, 8> kHarmlessPaxKeys = {"mtime", "atime", "ctime", "uid",
+                                                              "gid",   "uname", "gname", "comment"};
 
 // Reads "<length> <key>=<value>\n" records into `preamble`.
 void readPaxRecords(std::string_view records, Preamble& preamble) {
@@ -143,8 +145,9 @@ void readPaxRecords(std::string_view records, Preamble& preamble) {
                         std::all_of(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(space),
                                     [](char c) { return c >= '0' && c <= '9'; });
     if (digits) {
-      for (std::size_t i = 0; i < space && length <= records.size(); ++i)
+      for (std::size_t i = 0; i < space && length <= records.size(); ++i) {
         length = length * 10 + static_cast<std::uint64_t>(records[i] - '0');
+      }
     }
     if (!digits || length <= space + 1 || length > records.size() || records[length - 1] != '\n') {
       damaged("an extended header is damaged");
@@ -169,7 +172,7 @@ void readPaxRecords(std::string_view records, Preamble& preamble) {
         damaged("an extended header is damaged");
       }
       set(preamble.paxSize, std::stoull(std::string(value)));
-    } else if (!kHarmlessPaxKeys.contains(key)) {
+    } else if (std::find(kHarmlessPaxKeys.begin(), kHarmlessPaxKeys.end(), key) == kHarmlessPaxKeys.end()) {
       refused("it uses the extended header \"" + std::string(key) + "\", which the installer does not read");
     }
   }
@@ -236,19 +239,23 @@ class TarReader {
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < kBlock; ++i) sum += i >= 148 && i < 156 ? std::uint8_t{' '} : header[i];
     if (octal(header, 148, 8) != sum) damaged("a header is damaged (its checksum does not match)");
-    const std::string_view magic = text(header.subspan(257, 8));
-    posix_ = magic == std::string_view(
-                          "ustar\0"
-                          "00",
-                          8);
-    if (!posix_ && magic != std::string_view("ustar  \0", 8)) damaged("it is not a tar archive in ustar or GNU form");
+    // The magic and version fields: "ustar" NUL "00" in POSIX headers, "ustar " " " NUL in GNU ones (the
+    // literals' own terminating NULs included).
+    const std::string_view magic = text(header.subspan(257, 6));
+    const std::string_view version = text(header.subspan(263, 2));
+    posix_ = magic == std::string_view("ustar", 6) && version == "00";
+    const bool gnu = magic == "ustar " && version == std::string_view(" ", 2);
+    if (!posix_ && !gnu) damaged("it is not a tar archive in ustar or GNU form");
   }
 
   Entry entry(std::span<const std::uint8_t> header, char type, std::uint64_t size, const Preamble& preamble) {
     if (preamble.paxPath && preamble.longName) refused("an entry has two long names");
     if (preamble.paxLink && preamble.longLink) refused("an entry has two long link names");
-    std::string name = preamble.paxPath.value_or(preamble.longName.value_or(""));
-    if (!preamble.paxPath && !preamble.longName) {
+    std::string name;
+    if (preamble.paxPath || preamble.longName) {
+      name = preamble.paxPath ? *preamble.paxPath : *preamble.longName;
+    } else {
+      // Only POSIX headers have a prefix field; GNU headers keep other things there.
       const std::string_view prefix = posix_ ? field(header, 345, 155) : std::string_view();
       name = (prefix.empty() ? "" : std::string(prefix) + "/") + std::string(field(header, 0, 100));
     }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QProcess>
+#include <QTemporaryDir>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,8 @@
 
 namespace lumora::app::package_archive {
 namespace {
+
+namespace fs = std::filesystem;
 
 using testing::paxRecord;
 using testing::TarEntry;
@@ -130,6 +135,29 @@ INSTANTIATE_TEST_SUITE_P(
                     kDamaged + "it is cut short."},
         ArchiveCase{"empty", QByteArray(), kDamaged + "it is cut short."}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// What GNU tar writes for an install folder with links and long names, in each of its formats.
+TEST(PackageArchiveFormatTest, AcceptsWhatGnuTarWrites) {
+  QTemporaryDir work;
+  const fs::path folder = fs::path(work.path().toStdString()) / "folder";
+  // Too long for a header's name field: a GNU long name, a pax path or, in ustar, the prefix field
+  // holds the folders. Were they misread, the link inside would point outside.
+  const fs::path deep = fs::path(std::string(70, 'd')) / std::string(75, 'e');
+  testing::writeFiles(folder, {{".lumora2-install", ""}, {"lib/libx.so.1", "x"}, {"bin/lumora", "z"}});
+  fs::create_directories(folder / deep);
+  fs::create_symlink("../../lib/libx.so.1", folder / deep / "link");
+  fs::create_symlink("libx.so.1", folder / "lib/libx.so");
+  fs::create_symlink("../lib/libx.so", folder / "bin/tool");
+  fs::create_hard_link(folder / "lib/libx.so.1", folder / "lib/again");
+  for (const char* format : {"gnu", "posix", "ustar"}) {
+    QProcess tar;
+    tar.start("/usr/bin/tar",
+              {QString("--format=") + format, "-c", "-f", "-", "-C", QString::fromStdString(folder.string()), "."});
+    ASSERT_TRUE(tar.waitForFinished());
+    ASSERT_EQ(tar.exitCode(), 0) << format;
+    EXPECT_EQ(checkError(tar.readAllStandardOutput()), "") << format;
+  }
+}
 
 std::string decompressError(const QByteArray& package, std::uint64_t maxBytes = kMaxUnpackedBytes) {
   QBuffer tar;

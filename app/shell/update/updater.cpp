@@ -37,6 +37,14 @@ std::optional<package_signature::Bytes> decodedKey(const std::string& publicKey)
   return package_signature::decodeBase64(publicKey, package_signature::kPublicKeyBytes);
 }
 
+// Where the feed's signature lies: the feed's address with ".sig" added to its path.
+QUrl feedSignatureURL(const QUrl& feed) {
+  QUrl signature = feed;
+  signature.setFragment({});
+  signature.setPath(feed.path() + ".sig");
+  return signature;
+}
+
 std::span<const std::uint8_t> bytesOf(const QByteArray& bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
 }
@@ -110,13 +118,6 @@ void Updater::checkForUpdates(CheckKind kind) {
   } catch (const UpdateError& error) {
     fail(error.what());
   }
-}
-
-QUrl Updater::feedSignatureURL(const QUrl& feed) {
-  QUrl signature = feed;
-  signature.setFragment({});
-  signature.setPath(feed.path() + ".sig");
-  return signature;
 }
 
 void Updater::feedArrived(const std::optional<std::string>& error) {

@@ -77,8 +77,8 @@ using UpdaterState =
 
 // Checks the update feed and its Ed25519 signature, offers only a version newer than the running
 // one, downloads it into a private folder, checks its length and Ed25519 signature, and only then
-// lets it be installed. A download that fails any
-// check is deleted; nothing unverified is ever unpacked, run or kept. Main thread only.
+// lets it be installed. A download that fails any check is deleted; nothing unverified is ever
+// unpacked, run or kept. Main thread only.
 class Updater {
  public:
   struct Settings {
@@ -132,9 +132,6 @@ class Updater {
   void dismiss();
 
   const Settings& settings() const { return settings_; }
-
-  // Where the feed's signature lies: the feed's address with ".sig" added to its path.
-  static QUrl feedSignatureURL(const QUrl& feed);
 
  private:
   void setState(UpdaterState state);
