@@ -8,6 +8,7 @@ packages=(
   libbenchmark-dev
   nlohmann-json3-dev
   libsodium-dev
+  zlib1g-dev
   qt6-base-dev libgl-dev
   fonts-dejavu-core
   ccache

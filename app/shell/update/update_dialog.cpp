@@ -126,7 +126,7 @@ QString shown(const AppcastItem& item) { return QString::fromStdString(item.disp
 
 // What the dialog shows for one state.
 struct UpdateForm {
-  enum class Action { close, download, skip, install, showInFolder, relaunch };
+  enum class Action { close, download, skip, install, installAndRelaunch, showInFolder, relaunch };
   struct Button {
     QString title;
     Action action;
@@ -196,9 +196,11 @@ struct FormFor {
     return form;
   }
   Form operator()(const ReadyToInstall& state) const {
+    const Form::Button install = canRelaunch ? Form::Button{"Install and Relaunch", Action::installAndRelaunch, true}
+                                             : Form::Button{"Install", Action::install, true};
     return {QString("Lumora 2 %1 is ready to install.").arg(shown(state.item)),
             "The update was downloaded and its signature verified.",
-            {{"Show in Folder", Action::showInFolder}, {"Install and Relaunch", Action::install, true}}};
+            {{"Show in Folder", Action::showInFolder}, install}};
   }
   Form operator()(const Installing& state) const {
     return withProgress({QString("Installing Lumora 2 %1…").arg(shown(state.item)), "", {}}, Form::Progress::busy);
@@ -276,6 +278,12 @@ QPushButton* UpdateDialog::button(const QString& title) const {
 
 void UpdateDialog::present(const UpdaterState& state) {
   apply(std::visit(FormFor{updater_.settings().currentVersion, static_cast<bool>(hooks_.relaunch)}, state));
+  if (std::holds_alternative<Installing>(state)) return;
+  // The install that "Install and Relaunch" started has ended: relaunch when it succeeded. Should
+  // the relaunch fail, the installed state's "Restart" is still there.
+  const bool relaunchNow = relaunchOnceInstalled_ && std::holds_alternative<Installed>(state);
+  relaunchOnceInstalled_ = false;
+  if (relaunchNow) relaunch();
 }
 
 QSize UpdateDialog::preferredSize() const { return {kWidth, layout()->sizeHint().height()}; }
@@ -359,6 +367,8 @@ void UpdateDialog::setButtons(const UpdateForm& form) {
           return skipVersion();
         case Action::install:
           return updater_.installUpdate();
+        case Action::installAndRelaunch:
+          return installAndRelaunch();
         case Action::showInFolder:
           return updater_.showPackageInFolder();
         case Action::relaunch:
@@ -380,6 +390,12 @@ void UpdateDialog::closeWindow() const {
 void UpdateDialog::skipVersion() const {
   updater_.skipVersion();
   closeWindow();
+}
+
+void UpdateDialog::installAndRelaunch() {
+  // Before the install starts: it may end at once.
+  relaunchOnceInstalled_ = true;
+  updater_.installUpdate();
 }
 
 void UpdateDialog::relaunch() const {

@@ -58,6 +58,7 @@ class UpdateDialog : public QWidget {
   void setButtons(const UpdateForm& form);
   void closeWindow() const;
   void skipVersion() const;
+  void installAndRelaunch();
   void relaunch() const;
 
   Updater& updater_;
@@ -71,6 +72,8 @@ class UpdateDialog : public QWidget {
   std::vector<QPushButton*> buttons_;
   std::vector<QString> shownButtonTitles_;
   ReleaseNotes shownNotes_;
+  // "Install and Relaunch" was pressed and its install has not ended yet.
+  bool relaunchOnceInstalled_ = false;
   runtime::Subscription subscription_;
 };
 

@@ -69,6 +69,17 @@ int main(int argc, char** argv) {
       {"error", state::Failed{"The update server did not answer within 30 seconds."}},
       {"error-signature",
        state::Failed{"The update's signature does not match this build's signing key. The download was deleted."}},
+      {"error-feed-signature",
+       state::Failed{"The update feed was refused: its signature could not be loaded from "
+                     "https://brightwell.software/lumora2/appcast.xml.sig. The update server answered with HTTP "
+                     "status 404 (Not Found)."}},
+      {"error-package-refused",
+       state::Failed{"The update package was refused: the symbolic link \"./lib\" points outside the folder (to "
+                     "\"/usr/lib/x86_64-linux-gnu\")."}},
+      {"error-plain-http",
+       state::Failed{"This build of Lumora 2 checks for updates over plain http "
+                     "(http://brightwell.software/lumora2/appcast.xml), which anyone on the network could alter; "
+                     "updates come only over https."}},
   };
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/update-shots");
   QDir().mkpath(folder);

@@ -19,6 +19,7 @@
 #include "app/shell/update/testing/update_fixtures.h"
 #include "app/shell/update/update_manager.h"
 #include "platform/platform.h"
+#include "platform/sim/peripherals/sim_events.h"
 #include "platform/sim/sim_desktop.h"
 #include "runtime/virtual_runtime.h"
 
@@ -163,6 +164,13 @@ TEST_F(UpdateDialogTest, ReleaseNotesLoadNothingTheyReferTo) {
       dialog.releaseNotes()->loadResource(QTextDocument::HtmlResource, QUrl("https://example.com/")).isValid());
 }
 
+TEST_F(UpdateDialogTest, OffersOnlyToInstallWhenItCannotRelaunch) {
+  UpdateDialog withoutRelaunch{updater, {[] {}, {}, {}}};
+  withoutRelaunch.present(ReadyToInstall{kItem, "/tmp/p.tar.gz"});
+  EXPECT_EQ(withoutRelaunch.button("Install and Relaunch"), nullptr);
+  EXPECT_NE(withoutRelaunch.button("Install"), nullptr);
+}
+
 TEST_F(UpdateDialogTest, ClosingButtonsCloseTheWindow) {
   dialog.present(Available{kItem, {}});
   dialog.button("Remind Me Later")->click();
@@ -187,21 +195,29 @@ class UpdateManagerTest : public ::testing::Test {
             fs::path(work.path().toStdString()) / "downloads",
             "12",
             [this] { ++relaunches; },
-            [](const fs::path&) { return true; }};
+            [this](const fs::path&) { return folderReplaceable; }};
   }
 
   void serve(const std::string& version) {
     testing::serveReleases(server, {{version, "/Lumora2.tar.gz", testing::makePackage(kNewVersion)}}, keys.secretKey);
   }
 
-  // Spins until the dialog shows a button titled `title`, and presses it.
+  // Spins until the dialog shows a button titled `title`, and clicks it with the pointer.
   bool press(const QString& title) {
-    const bool shown = testing::spinUntil(runtime, [&] { return manager.dialog()->button(title) != nullptr; });
-    if (shown) manager.dialog()->button(title)->click();
-    return shown;
+    if (!testing::spinUntil(runtime, [&] { return manager.dialog()->button(title) != nullptr; })) return false;
+    const QPushButton* button = manager.dialog()->button(title);
+    const QPoint centre = button->mapTo(manager.dialog(), button->rect().center());
+    const platform::Rect frame = manager.window()->frame();
+    desktop.eventsSim().movePointerTopLeft({frame.origin.x + centre.x(), frame.origin.y + kTitleBarHeight + centre.y()},
+                                           900);
+    runtime.runUntilIdle();
+    desktop.eventsSim().click(platform::sim::MouseButton::left);
+    runtime.runUntilIdle();
+    return true;
   }
 
   bool windowShown() const { return manager.window() && manager.window()->isVisible(); }
+  long feedChecks() const { return std::count(server.requests().begin(), server.requests().end(), "/appcast.xml"); }
 
   static constexpr runtime::Duration kInterval = std::chrono::hours(24);
   inline static const Files kInstalled = {{".lumora2-install", ""}, {"lumora", "1.1"}};
@@ -216,6 +232,7 @@ class UpdateManagerTest : public ::testing::Test {
   QTemporaryDir work;
   package_signature::KeyPair keys = package_signature::generateKeyPair();
   int relaunches = 0;
+  bool folderReplaceable = true;
   UpdateManager manager{dependencies()};
 };
 
@@ -230,12 +247,36 @@ TEST_F(UpdateManagerTest, ACheckShowsItsWindowAndLeadsThroughTheInstall) {
 
   ASSERT_TRUE(press("Install Update"));
   ASSERT_TRUE(press("Install and Relaunch"));
-  ASSERT_TRUE(press("Restart"));
 
+  // That one press installs and relaunches.
+  ASSERT_TRUE(testing::spinUntil(runtime, [&] { return relaunches > 0; }));
   EXPECT_EQ(relaunches, 1);
+  EXPECT_TRUE(std::holds_alternative<Installed>(manager.updater().state()));
   EXPECT_EQ(testing::readFiles(installFolder()), kNewVersion);
   // The window follows the dialog's height, title bar included.
   EXPECT_EQ(manager.window()->frame().size.height, manager.dialog()->height() + kTitleBarHeight);
+}
+
+TEST_F(UpdateManagerTest, AnInstallThatEndsOtherwiseDoesNotRelaunch) {
+  folderReplaceable = false;
+  serve("1.2");
+  manager.checkForUpdates();
+  ASSERT_TRUE(press("Install Update"));
+  ASSERT_TRUE(press("Install and Relaunch"));
+
+  EXPECT_TRUE(std::holds_alternative<ShownInFolder>(manager.updater().state()));
+  // The next install, which succeeds, was not asked to relaunch.
+  folderReplaceable = true;
+  manager.updater().checkForUpdates();
+  ASSERT_TRUE(
+      testing::spinUntil(runtime, [&] { return std::holds_alternative<Available>(manager.updater().state()); }));
+  manager.updater().downloadUpdate();
+  ASSERT_TRUE(testing::spinUntil(runtime, [&] { return !manager.updater().isBusy(); }));
+  manager.updater().installUpdate();
+  ASSERT_TRUE(
+      testing::spinUntil(runtime, [&] { return std::holds_alternative<Installed>(manager.updater().state()); }));
+  EXPECT_EQ(relaunches, 0);
+  EXPECT_NE(manager.dialog()->button("Restart"), nullptr);
 }
 
 TEST_F(UpdateManagerTest, ClosingTheWindowStopsADownload) {
@@ -260,7 +301,7 @@ TEST_F(UpdateManagerTest, BackgroundChecksShowTheWindowOnlyForANewVersionNotSkip
   // Up to date again: nothing shows.
   runtime.advanceBy(kInterval);
   ASSERT_TRUE(testing::spinUntil(runtime, [&] { return !manager.updater().isBusy(); }));
-  EXPECT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(feedChecks(), 2);
   EXPECT_FALSE(windowShown());
 
   serve("1.2");
@@ -271,7 +312,7 @@ TEST_F(UpdateManagerTest, BackgroundChecksShowTheWindowOnlyForANewVersionNotSkip
 
   runtime.advanceBy(kInterval);
   ASSERT_TRUE(testing::spinUntil(runtime, [&] { return !manager.updater().isBusy(); }));
-  EXPECT_EQ(server.requests().size(), 4u);
+  EXPECT_EQ(feedChecks(), 4);
   EXPECT_FALSE(windowShown());
 }
 

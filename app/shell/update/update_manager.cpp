@@ -5,7 +5,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
-
+#include "app/diagnostics/diagnostic_output.h"
 #include "app/shell/update/update_dialog.h"
 #include "runtime/runtime.h"
 
@@ -30,13 +30,22 @@ Updater::Settings updaterSettings(const UpdateManager::Dependencies& dependencie
 UpdateManager::Dependencies UpdateManager::dependenciesForThisProcess(OwnWindowFactory& windows,
                                                                       std::function<void()> quit) {
   const std::string cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString();
-  auto relaunch = [quit = std::move(quit)] {
+  // Taken now: once an install has swapped the folders, the running executable lies in the old
+  // version's folder, and the path the process was started from holds the new one.
+  const QString program = QCoreApplication::applicationFilePath();
+  const std::filesystem::path installFolder = QCoreApplication::applicationDirPath().toStdString();
+  UpdateInstaller::removeLeftovers(installFolder);
+  auto relaunch = [program, quit = std::move(quit)] {
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments) && quit) quit();
+    if (!QProcess::startDetached(program, arguments)) {
+      writeDiagnostic("[Updater] Could not start " + program.toStdString() + "; Lumora 2 keeps running.");
+      return;
+    }
+    if (quit) quit();
   };
   return {windows,
           UpdateConfiguration::fromBuild(),
-          QCoreApplication::applicationDirPath().toStdString(),
+          installFolder,
           std::filesystem::path(cache) / "lumora2" / "updates",
           QSysInfo::productVersion().toStdString(),
           std::move(relaunch)};

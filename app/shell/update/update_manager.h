@@ -39,7 +39,8 @@ class UpdateManager {
 
   // The build's configuration and this process's folders and system: the install folder is the
   // executable's, downloads go to "lumora2/updates" in the user's cache folder, and "Restart" starts the
-  // executable again with its arguments, then calls `quit` (the delegate's orderly shutdown).
+  // executable again with its arguments, then calls `quit` (the delegate's orderly shutdown). Made
+  // once, at start, it also removes what an interrupted install left beside the install folder.
   static Dependencies dependenciesForThisProcess(OwnWindowFactory& windows, std::function<void()> quit);
   // Starts the updater's background schedule.
   explicit UpdateManager(Dependencies dependencies);

@@ -1,5 +1,6 @@
 #include "app/shell/update/update_transfer.h"
 
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -36,13 +37,25 @@ bool isWebAddress(const QUrl& url) {
   return url.isValid() && schemeStrength(url.scheme()) > 0 && !url.host().isEmpty();
 }
 
+// QUrl writes every IPv4 form (127.1, 0x7f000001) as its dotted quad, the one Qt Network connects to.
+bool isPlainHttpBeyondThisComputer(const QUrl& url) {
+  if (url.scheme() != "http") return false;
+  const QString host = url.host();
+  if (host == QLatin1String("localhost")) return false;
+  const QHostAddress address(host);
+  return address.isNull() || !address.isLoopback();
+}
+
 std::optional<QString> UpdateOrigin::refusal(const QUrl& url, const QUrl& from) const {
   const int strength = schemeStrength(url.scheme());
   if (!isWebAddress(url)) return QString("it is not an http(s) address");
   if (url.host().compare(feed_.host(), Qt::CaseInsensitive) != 0) {
     return QString("updates come only from %1").arg(feed_.host());
   }
-  if (!isFeedPort(url, feed_)) return QString("updates come only from %1:%2").arg(feed_.host()).arg(effectivePort(feed_));
+  if (!isFeedPort(url, feed_)) {
+    return QString("updates come only from %1:%2").arg(feed_.host()).arg(effectivePort(feed_));
+  }
+  if (isPlainHttpBeyondThisComputer(url)) return QString("updates come only over https");
   const QUrl& stronger = schemeStrength(from.scheme()) > schemeStrength(feed_.scheme()) ? from : feed_;
   if (strength < schemeStrength(stronger.scheme())) return QString("updates come only over %1").arg(stronger.scheme());
   return std::nullopt;

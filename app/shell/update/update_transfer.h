@@ -18,10 +18,15 @@ class QNetworkReply;
 
 namespace lumora::app {
 
-// Where update traffic may go: the configured feed's host, over its scheme or a stronger one
-// (http, then https). Every address, the redirects' included, is checked against it.
 // An http or https address with a host.
 bool isWebAddress(const QUrl& url);
+// Plain http to any host but this computer's loopback address (127.0.0.0/8, ::1, "localhost"):
+// anyone on the network could alter what it brings, so updates never travel that way.
+bool isPlainHttpBeyondThisComputer(const QUrl& url);
+
+// Where update traffic may go: the configured feed's host, over its scheme or a stronger one
+// (http, then https), and plain http only on this computer. Every address, the redirects'
+// included, is checked against it.
 
 class UpdateOrigin {
  public:

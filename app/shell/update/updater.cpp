@@ -37,6 +37,18 @@ std::optional<package_signature::Bytes> decodedKey(const std::string& publicKey)
   return package_signature::decodeBase64(publicKey, package_signature::kPublicKeyBytes);
 }
 
+// Where the feed's signature lies: the feed's address with ".sig" added to its path.
+QUrl feedSignatureURL(const QUrl& feed) {
+  QUrl signature = feed;
+  signature.setFragment({});
+  signature.setPath(feed.path() + ".sig");
+  return signature;
+}
+
+std::span<const std::uint8_t> bytesOf(const QByteArray& bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+}
+
 }  // namespace
 
 Updater::Updater(Settings settings)
@@ -69,6 +81,11 @@ void Updater::fail(const std::string& message) {
 
 void Updater::requireConfiguration() const {
   if (!isWebAddress(settings_.feedURL)) throw UpdateError("This build of Lumora 2 has no valid update feed address.");
+  if (isPlainHttpBeyondThisComputer(settings_.feedURL)) {
+    throw UpdateError("This build of Lumora 2 checks for updates over plain http (" +
+                      settings_.feedURL.toDisplayString().toStdString() +
+                      "), which anyone on the network could alter; updates come only over https.");
+  }
   if (!decodedKey(settings_.publicKey)) {
     throw UpdateError("This build of Lumora 2 has no valid update signing key, so updates cannot be verified.");
   }
@@ -106,11 +123,24 @@ void Updater::checkForUpdates(CheckKind kind) {
 void Updater::feedArrived(const std::optional<std::string>& error) {
   transfer_.reset();
   if (error) return fail(*error);
+  feedSignature_.clear();
+  try {
+    transfer_ = startTransfer(feedSignatureURL(settings_.feedURL).toString().toStdString(), kMaxFeedSignatureBytes,
+                              {[this](const QByteArray& chunk) { feedSignature_.append(chunk); },
+                               [this](const std::optional<std::string>& failure) { feedSignatureArrived(failure); }});
+  } catch (const UpdateError& refused) {
+    fail(refused.what());
+  }
+}
+
+void Updater::feedSignatureArrived(const std::optional<std::string>& error) {
+  transfer_.reset();
   std::optional<AppcastItem> newest;
   try {
+    verifyFeed(error);
     newest = newestApplicableItem(parseAppcast(feed_), settings_.systemVersion);
-  } catch (const UpdateError& invalid) {
-    return fail(invalid.what());
+  } catch (const UpdateError& refused) {
+    return fail(refused.what());
   }
   if (!newest || *Version::parse(newest->version) <= currentVersion_) {
     return setState(UpToDate{settings_.currentVersion});
@@ -122,6 +152,23 @@ void Updater::feedArrived(const std::optional<std::string>& error) {
   const bool hasNotes = !newest->releaseNotesLink.empty();
   setState(Available{*newest, ReleaseNotes{hasNotes ? ReleaseNotes::Status::loading : ReleaseNotes::Status::none}});
   if (hasNotes) fetchReleaseNotes(*newest);
+}
+
+void Updater::verifyFeed(const std::optional<std::string>& signatureError) const {
+  const std::string address = feedSignatureURL(settings_.feedURL).toDisplayString().toStdString();
+  if (signatureError) {
+    throw UpdateError("The update feed was refused: its signature could not be loaded from " + address + ". " +
+                      *signatureError);
+  }
+  const auto signature =
+      package_signature::decodeBase64(feedSignature_.toStdString(), package_signature::kSignatureBytes);
+  if (!signature) {
+    throw UpdateError("The update feed was refused: " + address + " holds no Ed25519 signature in base64.");
+  }
+  const auto key = decodedKey(settings_.publicKey);
+  if (!key || !package_signature::verify(bytesOf(feed_), *signature, *key)) {
+    throw UpdateError("The update feed was refused: its signature does not match this build's signing key.");
+  }
 }
 
 void Updater::fetchReleaseNotes(const AppcastItem& item) {

@@ -75,9 +75,10 @@ using UpdaterState =
                  update_state::Downloading, update_state::ReadyToInstall, update_state::Installing,
                  update_state::Installed, update_state::ShownInFolder, update_state::Failed>;
 
-// Checks the update feed, downloads the newest applicable version into a private folder, checks
-// its length and Ed25519 signature, and only then lets it be installed. A download that fails any
-// check is deleted; nothing unverified is ever unpacked, run or kept. Main thread only.
+// Checks the update feed and its Ed25519 signature, offers only a version newer than the running
+// one, downloads it into a private folder, checks its length and Ed25519 signature, and only then
+// lets it be installed. A download that fails any check is deleted; nothing unverified is ever
+// unpacked, run or kept. Main thread only.
 class Updater {
  public:
   struct Settings {
@@ -100,6 +101,8 @@ class Updater {
 
   static constexpr runtime::Duration kAnswerTimeout = std::chrono::seconds(30);
   static constexpr std::int64_t kMaxFeedBytes = 1 << 20;
+  // A signature is 88 characters of base64; the rest leaves room for line breaks.
+  static constexpr std::int64_t kMaxFeedSignatureBytes = 1024;
   static constexpr std::int64_t kMaxReleaseNotesBytes = 1 << 20;
   static inline const std::string kSkippedVersionKey = "LumoraSkippedUpdateVersion";
 
@@ -138,6 +141,10 @@ class Updater {
   std::unique_ptr<UpdateTransfer> startTransfer(const std::string& url, std::int64_t maxBytes,
                                                 UpdateTransfer::Handlers handlers);
   void feedArrived(const std::optional<std::string>& error);
+  void feedSignatureArrived(const std::optional<std::string>& error);
+  // Throws UpdateError unless the feed's signature arrived and is the build's key's signature of
+  // the feed's exact bytes.
+  void verifyFeed(const std::optional<std::string>& signatureError) const;
   void fetchReleaseNotes(const AppcastItem& item);
   void releaseNotesArrived(const std::optional<std::string>& error);
   void startDownload(const AppcastItem& item);
@@ -161,6 +168,7 @@ class Updater {
   CheckKind checkKind_ = CheckKind::user;
   std::unique_ptr<UpdateTransfer> transfer_;
   QByteArray feed_;
+  QByteArray feedSignature_;
   std::unique_ptr<UpdateTransfer> notesTransfer_;
   QByteArray notes_;
   QFile part_;

@@ -62,10 +62,12 @@ class UpdaterTest : public ::testing::Test {
     return *updater_;
   }
 
-  void serveFeed(const std::vector<Release>& releases) { testing::serveReleases(server, releases, keys.secretKey); }
+  QByteArray serveFeed(const std::vector<Release>& releases) {
+    return testing::serveReleases(server, releases, keys.secretKey);
+  }
 
   void serveXml(const QString& path, const std::string& xml) {
-    server.route(path, {200, QByteArray::fromStdString(xml), "application/rss+xml"});
+    testing::serveSignedFeed(server, path, QByteArray::fromStdString(xml), keys.secretKey);
   }
 
   template <class State>
@@ -105,7 +107,10 @@ class UpdaterTest : public ::testing::Test {
 };
 
 TEST_F(UpdaterTest, ReportsUpToDateWhenTheFeedOffersNothingNewer) {
-  serveFeed({{"1.0", "/a.tar.gz", "a"}, {"1.1", "/b.tar.gz", "b"}, {"1.1-rc.1", "/c.tar.gz", "c"}});
+  serveFeed({{"1.0", "/a.tar.gz", "a"},
+             {"1.1", "/b.tar.gz", "b"},
+             {"1.1.0", "/d.tar.gz", "d"},
+             {"1.1-rc.1", "/c.tar.gz", "c"}});
 
   updater().checkForUpdates();
   ASSERT_TRUE(settle());
@@ -245,9 +250,108 @@ INSTANTIATE_TEST_SUITE_P(
                   "The update server sent more than the expected 1048576 bytes."}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// What an attacker on the path, or a server that lost its files, could serve in place of the
+// feed's signature; the feed itself is a well-signed one's.
+struct FeedSignatureFault {
+  const char* name;
+  std::function<void(UpdaterTest&, QByteArray& feed)> spoil;
+  std::string message;
+};
+
+class UpdaterFeedSignatureTest : public UpdaterTest, public ::testing::WithParamInterface<FeedSignatureFault> {};
+
+TEST_P(UpdaterFeedSignatureTest, RefusesTheFeedBeforeReadingIt) {
+  // 1.0 is an older package, properly signed: relabelled as 1.2 it would be offered as new.
+  QByteArray feed = serveFeed({{"1.0", "/Lumora2-1.0.tar.gz", newPackage}});
+  GetParam().spoil(*this, feed);
+  server.route("/appcast.xml", {200, feed, "application/rss+xml"});
+
+  updater().checkForUpdates();
+  ASSERT_TRUE(settle());
+
+  const QString message = QString::fromStdString(GetParam().message).replace("PORT", QString::number(server.port()));
+  EXPECT_EQ(failure(), message.toStdString());
+  EXPECT_THAT(server.requests(), ElementsAre("/appcast.xml", "/appcast.xml.sig"));
+}
+
+QByteArray relabelled(QByteArray feed) { return feed.replace("lumora:version=\"1.0\"", "lumora:version=\"1.2\""); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UpdaterFeedSignatureTest,
+    ::testing::Values(
+        FeedSignatureFault{"relabelled", [](UpdaterTest&, QByteArray& feed) { feed = relabelled(feed); },
+                           "The update feed was refused: its signature does not match this build's signing key."},
+        FeedSignatureFault{"relabelledAndSignedByAnotherKey",
+                           [](UpdaterTest& test, QByteArray& feed) {
+                             feed = relabelled(feed);
+                             testing::serveSignedFeed(test.server, "/appcast.xml", feed,
+                                                      package_signature::generateKeyPair().secretKey);
+                           },
+                           "The update feed was refused: its signature does not match this build's signing key."},
+        FeedSignatureFault{"signatureMissing",
+                           [](UpdaterTest& test, QByteArray& feed) {
+                             // Not even XML: the signature is checked before the feed is read.
+                             feed = "<rss><channel>";
+                             test.server.route("/appcast.xml.sig", {404, "not found"});
+                           },
+                           "The update feed was refused: its signature could not be loaded from "
+                           "http://127.0.0.1:PORT/appcast.xml.sig. The update server answered with HTTP status "
+                           "404 (Not Found)."},
+        FeedSignatureFault{"signatureNotBase64",
+                           [](UpdaterTest& test, QByteArray&) {
+                             test.server.route("/appcast.xml.sig", {200, "<html>Moved</html>", "text/html"});
+                           },
+                           "The update feed was refused: http://127.0.0.1:PORT/appcast.xml.sig holds no Ed25519 "
+                           "signature in base64."}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(UpdaterTest, RefusesAFeedOverPlainHttpBeyondThisComputer) {
+  auto settingsOverHttp = settings();
+  settingsOverHttp.feedURL = QUrl("http://updates.example/appcast.xml");
+  Updater updater(settingsOverHttp);
+
+  updater.checkForUpdates();
+
+  ASSERT_TRUE(std::holds_alternative<Failed>(updater.state()));
+  EXPECT_EQ(std::get<Failed>(updater.state()).message,
+            "This build of Lumora 2 checks for updates over plain http (http://updates.example/appcast.xml), which "
+            "anyone on the network could alter; updates come only over https.");
+}
+
+TEST(UpdateOriginTest, AllowsPlainHttpOnlyOnTheLoopbackAddress) {
+  struct Case {
+    const char* url;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080/appcast.xml", false},
+      {"http://127.3.2.1/appcast.xml", false},
+      {"http://127.1/appcast.xml", false},
+      {"http://[::1]:8080/appcast.xml", false},
+      {"http://localhost/appcast.xml", false},
+      {"http://LOCALHOST:80/appcast.xml", false},
+      {"https://updates.example/appcast.xml", false},
+      {"http://updates.example/appcast.xml", true},
+      {"http://10.0.0.1/appcast.xml", true},
+      {"http://0.0.0.0/appcast.xml", true},
+      {"http://127.0.0.1.example/appcast.xml", true},
+      {"http://localhost.example/appcast.xml", true},
+      {"http://[::2]/appcast.xml", true},
+  };
+  for (const Case& c : cases) {
+    const QUrl url(c.url);
+    EXPECT_EQ(isPlainHttpBeyondThisComputer(url), c.refused) << c.url;
+    // The same rule holds for every address the updater loads, redirects included.
+    EXPECT_EQ(UpdateOrigin(url).refusal(url, url),
+              c.refused ? std::optional<QString>("updates come only over https") : std::nullopt)
+        << c.url;
+  }
+}
+
 TEST_F(UpdaterTest, FollowsARedirectOnTheSameHost) {
   serveFeed({{"1.2", "/p.tar.gz", "p"}});
   server.route("/old/appcast.xml", {301, "", "text/plain", {{"Location", "/appcast.xml"}}});
+  server.route("/old/appcast.xml.sig", {301, "", "text/plain", {{"Location", "/appcast.xml.sig"}}});
   auto moved = settings();
   moved.feedURL = QUrl(server.url("/old/appcast.xml"));
   Updater updater(moved);
@@ -256,7 +360,8 @@ TEST_F(UpdaterTest, FollowsARedirectOnTheSameHost) {
   ASSERT_TRUE(testing::spinUntil(runtime, [&] { return !updater.isBusy(); }));
 
   EXPECT_TRUE(std::holds_alternative<Available>(updater.state()));
-  EXPECT_THAT(server.requests(), ElementsAre("/old/appcast.xml", "/appcast.xml"));
+  EXPECT_THAT(server.requests(),
+              ElementsAre("/old/appcast.xml", "/appcast.xml", "/old/appcast.xml.sig", "/appcast.xml.sig"));
 }
 
 TEST_F(UpdaterTest, GivesUpOnASilentServerAfterTheAnswerTimeout) {
@@ -296,7 +401,7 @@ TEST_F(UpdaterTest, AskingDuringABackgroundCheckOffersASkippedVersion) {
   updater().checkForUpdates(Updater::CheckKind::user);
 
   EXPECT_TRUE(reach<Available>());
-  EXPECT_THAT(server.requests(), ElementsAre("/appcast.xml"));
+  EXPECT_THAT(server.requests(), ElementsAre("/appcast.xml", "/appcast.xml.sig"));
 }
 
 TEST_F(UpdaterTest, RefusesARedirectToAnotherPortOfTheHost) {
@@ -337,7 +442,7 @@ TEST_F(UpdaterTest, RefusesAPackageOnAnotherHost) {
 
   EXPECT_EQ(failure(), "Refused to load http://localhost:" + std::to_string(server.port()) +
                            "/p.tar.gz: updates come only from 127.0.0.1.");
-  EXPECT_THAT(server.requests(), ElementsAre("/appcast.xml"));
+  EXPECT_THAT(server.requests(), ElementsAre("/appcast.xml", "/appcast.xml.sig"));
 }
 
 TEST_F(UpdaterTest, InstallReplacesAWritableInstallFolder) {
@@ -387,7 +492,7 @@ TEST_F(UpdaterTest, DismissingADownloadStopsItAndDeletesWhatCame) {
   updater().checkForUpdates();
   ASSERT_TRUE(reach<Available>());
   updater().downloadUpdate();
-  ASSERT_TRUE(testing::spinUntil(runtime, [this] { return server.requests().size() == 2; }));
+  ASSERT_TRUE(testing::spinUntil(runtime, [this] { return server.requests().size() == 3; }));
   EXPECT_THAT(entryNames(downloadFolder()), ElementsAre("download.part"));
 
   updater().dismiss();
