@@ -1,5 +1,5 @@
-// lumora: the application. On this machine it runs on the simulated desktop: a scenario played in
-// virtual time (headless), or the live view in a real window.
+// lumora: the application. It runs on the real X11 desktop, or on the simulated desktop: a scenario
+// played in virtual time (headless), or the live view in a real window.
 #include <QApplication>
 #include <cstdlib>
 #include <iostream>
@@ -8,12 +8,14 @@
 #include <string_view>
 
 #include "app/lumora/live_simulation.h"
+#include "app/lumora/real_desktop.h"
 #include "app/lumora/scenario_player.h"
 
 namespace {
 
 int usage() {
-  std::cerr << "usage: lumora --scenario FILE [--out FOLDER] [--engine-log=all]\n"
+  std::cerr << "usage: lumora [--settings]\n"
+               "       lumora --scenario FILE [--out FOLDER] [--engine-log=all]\n"
                "       lumora --simulate [FILE] [--overlay TEXT]\n";
   return 64;
 }
@@ -23,6 +25,7 @@ struct Arguments {
   std::optional<std::string> simulate;
   std::optional<std::string> overlay;
   bool simulateRequested = false;
+  bool settings = false;
   std::string outputFolder;
   bool allEngineLines = false;
 };
@@ -40,6 +43,8 @@ std::optional<Arguments> parse(int argc, char** argv) {
       args.overlay = argv[++i];
     } else if (arg == "--engine-log=all") {
       args.allEngineLines = true;
+    } else if (arg == "--settings") {
+      args.settings = true;
     } else if (arg == "--simulate") {
       args.simulateRequested = true;
       if (hasValue) args.simulate = argv[++i];
@@ -47,8 +52,10 @@ std::optional<Arguments> parse(int argc, char** argv) {
       return std::nullopt;
     }
   }
-  if (args.scenario.has_value() == args.simulateRequested) return std::nullopt;
+  if (args.scenario && args.simulateRequested) return std::nullopt;
+  if ((args.scenario || args.simulateRequested) && args.settings) return std::nullopt;
   if (args.overlay && !args.simulateRequested) return std::nullopt;
+  if (!args.scenario && (!args.outputFolder.empty() || args.allEngineLines)) return std::nullopt;
   return args;
 }
 
@@ -75,6 +82,18 @@ int main(int argc, char** argv) {
     return status;
   }
 
+  if (args->simulateRequested) {
+    QApplication application(argc, argv);
+    return lumora::app::runLiveSimulation(args->simulate, args->overlay);
+  }
+
+  if (const auto unavailable = lumora::app::realDesktopUnavailable()) {
+    std::cerr << *unavailable << std::endl;
+    return 2;
+  }
+  // The application's own windows go to the same X display the backend watches.
+  qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication application(argc, argv);
-  return lumora::app::runLiveSimulation(args->simulate, args->overlay);
+  QApplication::setQuitOnLastWindowClosed(false);
+  return lumora::app::runRealDesktop({args->settings});
 }

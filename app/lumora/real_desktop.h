@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace lumora::app {
+
+struct RealDesktopOptions {
+  // Open the settings window once running (`lumora --settings`).
+  bool openSettings = false;
+};
+
+// Why the real desktop cannot be used here, in one line for the person who started Lumora; none when
+// it can be tried (an X11 session: DISPLAY set and no Wayland session).
+std::optional<std::string> realDesktopUnavailable();
+
+// Runs the application on the real X11 desktop: the window manager's windows behind the seam, the
+// application's windows as top-level windows, the status item in the tray. When Lumora already runs
+// on this display, hands it the request (open the settings window) and returns at once. Call with the
+// QApplication made on the xcb platform. Returns the process's exit status.
+int runRealDesktop(const RealDesktopOptions& options);
+
+}  // namespace lumora::app

@@ -1,0 +1,179 @@
+#include "app/x11/x11_own_window.h"
+
+#include <QCloseEvent>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+
+#include "app/x11/qt_desktop_geometry.h"
+#include "platform/platform.h"
+
+namespace lumora::app {
+namespace {
+
+Qt::WindowFlags flagsFor(const OwnWindowStyle& style, WindowLevel level, bool ignoresMouse) {
+  Qt::WindowFlags flags;
+  if (style.titled) {
+    flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint;
+    if (style.closable) flags |= Qt::WindowCloseButtonHint;
+  } else {
+    // Left alone by the window manager: never focused, never in a taskbar, pager or dock.
+    flags = Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus;
+  }
+  if (level != WindowLevel::normal) flags |= Qt::WindowStaysOnTopHint;
+  if (ignoresMouse) flags |= Qt::WindowTransparentForInput;
+  return flags;
+}
+
+}  // namespace
+
+class X11OwnWindowFactory::Window final : public OwnWindow, public QObject {
+ public:
+  Window(X11OwnWindowFactory& factory, std::unique_ptr<QWidget> content, OwnWindowStyle style)
+      : factory_(factory), content_(std::move(content)), style_(std::move(style)) {
+    content_->setWindowTitle(style_.title);
+    content_->setAttribute(Qt::WA_ShowWithoutActivating, !style_.titled);
+    // Panels are clear: only what their content paints shows.
+    if (!style_.titled) content_->setAttribute(Qt::WA_TranslucentBackground);
+    applyFlags();
+    content_->installEventFilter(this);
+    factory_.windows_.insert(this);
+  }
+  ~Window() override {
+    factory_.windows_.erase(this);
+    content_->removeEventFilter(this);
+  }
+
+  QWidget* content() const override { return content_.get(); }
+  void setTitle(const QString& title) override {
+    style_.title = title;
+    content_->setWindowTitle(title);
+  }
+
+  platform::Rect frame() const override {
+    const QRect inside = content_->geometry();
+    platform::Rect r = fromQt(QRectF(inside));
+    if (style_.titled) {
+      r.origin.y -= kTitleBarHeight;
+      r.size.height += kTitleBarHeight;
+    }
+    return r;
+  }
+
+  void setFrame(const platform::Rect& topLeft) override {
+    platform::Rect inside = topLeft;
+    if (style_.titled) {
+      inside.origin.y += kTitleBarHeight;
+      inside.size.height = std::max(0.0, inside.size.height - kTitleBarHeight);
+    }
+    content_->setGeometry(toQt(inside).toRect());
+  }
+
+  void center() override {
+    content_->adjustSize();
+    const auto screen = platform::current().screens().mainScreen();
+    if (!screen) return;
+    const double height = screen->frame.size.height;
+    // The main screen's visible frame, from bottom-left to top-left coordinates.
+    const platform::Rect visible = platform::flipped(screen->visibleFrame, height);
+    const platform::Rect current = frame();
+    setFrame({{visible.midX() - current.size.width / 2, visible.midY() - current.size.height / 2}, current.size});
+  }
+
+  void setLevel(WindowLevel level) override {
+    if (level_ == level) return;
+    level_ = level;
+    applyFlags();
+  }
+  WindowLevel level() const override { return level_; }
+
+  void makeKeyAndOrderFront() override {
+    content_->show();
+    content_->raise();
+    content_->activateWindow();
+  }
+  void orderFrontRegardless() override {
+    content_->show();
+    content_->raise();
+  }
+  void orderOut() override { content_->hide(); }
+  bool isVisible() const override { return content_->isVisible(); }
+  bool isKey() const override { return content_->isActiveWindow(); }
+
+  void setAlphaValue(double alpha) override {
+    alpha_ = std::clamp(alpha, 0.0, 1.0);
+    content_->setWindowOpacity(alpha_);
+  }
+  double alphaValue() const override { return alpha_; }
+  // The window manager or compositor draws shadows, if any; panels paint their own.
+  void setHasShadow(bool hasShadow) override { hasShadow_ = hasShadow; }
+  bool hasShadow() const override { return hasShadow_; }
+
+  void setIgnoresMouseEvents(bool ignores) override {
+    if (ignoresMouse_ == ignores) return;
+    ignoresMouse_ = ignores;
+    applyFlags();
+  }
+  bool ignoresMouseEvents() const override { return ignoresMouse_; }
+
+  void close() override {
+    if (onWillClose) onWillClose();
+    content_->hide();
+  }
+
+  bool isTopLevel(std::uint32_t windowId) const {
+    const QWindow* handle = content_->windowHandle();
+    return handle != nullptr && content_->isVisible() && static_cast<std::uint32_t>(handle->winId()) == windowId;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The window manager's close button closes the window as its own close button does; the
+    // window is kept for the next time.
+    if (watched == content_.get() && event->type() == QEvent::Close) {
+      event->ignore();
+      close();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  // Changing a shown window's flags makes Qt make the window anew; it is shown again in place.
+  void applyFlags() {
+    const bool shown = content_->isVisible();
+    const QRect place = content_->geometry();
+    content_->setWindowFlags(flagsFor(style_, level_, ignoresMouse_));
+    if (shown) {
+      content_->setGeometry(place);
+      content_->show();
+    }
+  }
+
+  X11OwnWindowFactory& factory_;
+  std::unique_ptr<QWidget> content_;
+  OwnWindowStyle style_;
+  WindowLevel level_ = WindowLevel::normal;
+  double alpha_ = 1.0;
+  bool hasShadow_ = true;
+  bool ignoresMouse_ = false;
+};
+
+X11OwnWindowFactory::X11OwnWindowFactory() = default;
+X11OwnWindowFactory::~X11OwnWindowFactory() = default;
+
+std::unique_ptr<OwnWindow> X11OwnWindowFactory::makeWindow(std::unique_ptr<QWidget> content, const OwnWindowStyle& style) {
+  return std::make_unique<Window>(*this, std::move(content), style);
+}
+
+bool X11OwnWindowFactory::isOwnTopLevel(std::uint32_t windowId) const {
+  return std::any_of(windows_.begin(), windows_.end(), [&](const Window* w) { return w->isTopLevel(windowId); });
+}
+
+bool X11OwnWindowFactory::owns(const QWindow* window) const {
+  if (window == nullptr) return false;
+  return std::any_of(windows_.begin(), windows_.end(),
+                     [&](const Window* w) { return w->content()->windowHandle() == window; });
+}
+
+}  // namespace lumora::app
