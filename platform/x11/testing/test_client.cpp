@@ -5,6 +5,8 @@
 
 namespace lumora::platform::x11::testing {
 
+const char* testClientExecutable() { return LUMORA_X_TEST_CLIENT; }
+
 std::string hexId(std::uint32_t id) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%x", id);
@@ -22,7 +24,7 @@ ChildProcess::Options talkingOverPipes() {
 }  // namespace
 
 TestClient::TestClient(XSession& session, std::chrono::milliseconds answerDeadline)
-    : process_(session.spawn({LUMORA_X_TEST_CLIENT}, talkingOverPipes())), answerDeadline_(answerDeadline) {}
+    : process_(session.spawn({testClientExecutable()}, talkingOverPipes())), answerDeadline_(answerDeadline) {}
 
 TestClient::~TestClient() {
   process_.closeInput();

@@ -43,6 +43,9 @@ class TestClient {
   std::chrono::milliseconds answerDeadline_;
 };
 
+// Where lumora-x-test-client was built.
+const char* testClientExecutable();
+
 // "0x1a00003" for a window id, as the client writes it.
 std::string hexId(std::uint32_t id);
 

@@ -1,6 +1,8 @@
 #include "platform/x11/testing/x_connection.h"
 
+#include <sys/uio.h>
 #include <xcb/randr.h>
+#include <xcb/xcbext.h>
 #include <xcb/res.h>
 
 #include <algorithm>
@@ -165,18 +167,26 @@ void XConnection::setMonitors(const std::vector<Rect>& monitors, int dpi) {
     struct {
       xcb_randr_monitor_info_t info;
       xcb_randr_output_t output;
-    } request{};
-    request.info.name = atom("LUMORA-" + std::to_string(i + 1));
-    request.info.primary = i == 0;
-    request.info.nOutput = i == 0 ? 1 : 0;
-    request.info.x = static_cast<std::int16_t>(m.minX());
-    request.info.y = static_cast<std::int16_t>(m.minY());
-    request.info.width = static_cast<std::uint16_t>(m.size.width);
-    request.info.height = static_cast<std::uint16_t>(m.size.height);
-    request.info.width_in_millimeters = millimetres(m.size.width);
-    request.info.height_in_millimeters = millimetres(m.size.height);
-    request.output = output;
-    cookies.push_back(xcb_randr_set_monitor_checked(connection_, root(), &request.info));
+    } monitor{};
+    monitor.info.name = atom("LUMORA-" + std::to_string(i + 1));
+    monitor.info.primary = i == 0;
+    monitor.info.nOutput = i == 0 ? 1 : 0;
+    monitor.info.x = static_cast<std::int16_t>(m.minX());
+    monitor.info.y = static_cast<std::int16_t>(m.minY());
+    monitor.info.width = static_cast<std::uint16_t>(m.size.width);
+    monitor.info.height = static_cast<std::uint16_t>(m.size.height);
+    monitor.info.width_in_millimeters = millimetres(m.size.width);
+    monitor.info.height_in_millimeters = millimetres(m.size.height);
+    monitor.output = output;
+    // libxcb-randr 1.15's xcb_randr_set_monitor leaves the request's padding part uninitialized
+    // (its length is whatever the stack held), so the request is sent here by hand.
+    xcb_randr_set_monitor_request_t header{};
+    header.window = root();
+    iovec parts[4];
+    parts[2] = {&header, sizeof header};
+    parts[3] = {&monitor, static_cast<std::size_t>(xcb_randr_monitor_info_sizeof(&monitor.info))};
+    const xcb_protocol_request_t request{2, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
+    cookies.push_back({xcb_send_request(connection_, XCB_REQUEST_CHECKED, parts + 2, &request)});
   }
   for (xcb_void_cookie_t cookie : cookies) {
     if (auto error = reply(xcb_request_check(connection_, cookie))) {

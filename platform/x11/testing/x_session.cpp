@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/x11/testing/session_files.h"
+#include "platform/x11/testing/test_client.h"
 
 extern char** environ;
 
@@ -18,6 +19,8 @@ namespace {
 // Long enough for a loaded machine running sanitizer builds; only a failure waits this long.
 constexpr std::chrono::seconds kStartDeadline{20};
 constexpr std::chrono::milliseconds kPollInterval{10};
+// How long a program that failed gets to finish ending, so that its end can be told.
+constexpr std::chrono::seconds kExitGrace{2};
 constexpr const char* kBamfDaemon = "/usr/libexec/bamf/bamfdaemon";
 
 // Variables of the test's environment that would lead the session's programs to another desktop.
@@ -42,6 +45,44 @@ ChildProcess::Options reportingOnFd3() {
   options.reportPipe = true;
   return options;
 }
+
+// How a program that failed to start ended (or that it still runs) and what it printed.
+std::string failureOf(ChildProcess& process) {
+  process.waitForExit(kExitGrace);
+  return "(it " + process.describeStatus() + "); it printed:\n" + process.logTail();
+}
+
+// A window of the session's own that tells when a window manager manages windows: it is mapped
+// again on each look until the window manager gives it a WM_STATE. Task bars skip it.
+class ProbeWindow {
+ public:
+  explicit ProbeWindow(XConnection& x) : x_(x), window_(xcb_generate_id(x.get())) {
+    xcb_create_window(x.get(), XCB_COPY_FROM_PARENT, window_, x.root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      x.screen().root_visual, 0, nullptr);
+    const xcb_atom_t skip[] = {x.atom("_NET_WM_STATE_SKIP_TASKBAR"), x.atom("_NET_WM_STATE_SKIP_PAGER")};
+    xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, window_, x.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2, skip);
+    constexpr std::string_view name = "Lumora session probe";
+    xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(name.size()), name.data());
+  }
+  ~ProbeWindow() {
+    xcb_destroy_window(x_.get(), window_);
+    x_.sync();
+  }
+  ProbeWindow(const ProbeWindow&) = delete;
+  ProbeWindow& operator=(const ProbeWindow&) = delete;
+
+  bool isManaged() {
+    if (!x_.items(window_, "WM_STATE").empty()) return true;
+    xcb_map_window(x_.get(), window_);
+    xcb_flush(x_.get());
+    return false;
+  }
+
+ private:
+  XConnection& x_;
+  xcb_window_t window_;
+};
 
 std::string programName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
@@ -82,7 +123,7 @@ std::unique_ptr<XSession> XSession::start(XSessionOptions options) {
   const std::filesystem::path icon = dataHome / "icons" / "lumora-x-test-client.svg";
   writeFile(icon, session_files::testClientIcon());
   writeFile(dataHome / "applications" / "lumora-x-test-client.desktop",
-            session_files::testClientDesktopEntry(LUMORA_X_TEST_CLIENT, icon));
+            session_files::testClientDesktopEntry(testClientExecutable(), icon));
   writeFile(configHome / "tint2" / "tint2rc", session_files::tint2Config(o));
   writeFile(configHome / "glib-2.0" / "settings" / "keyfile", session_files::plankSettings(o));
   // An existing launcher folder keeps plank from pinning launchers of its own choice on first start.
@@ -102,14 +143,11 @@ void XSession::startServer() {
   // -displayfd: the server picks a free display and writes its number to descriptor 3 once it
   // accepts connections.
   server_ = startProgram({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-dpi", std::to_string(options_.dpi),
-                          "+extension", "Composite", "+extension", "MIT-SHM", "+extension", "RANDR", "-nolisten",
-                          "tcp", "-noreset"},
+                          "+extension", "Composite", "+extension", "MIT-SHM", "+extension", "RANDR",
+                          options_.glx ? "+extension" : "-extension", "GLX", "-nolisten", "tcp", "-noreset"},
                          "Xvfb.log", reportingOnFd3());
   const auto number = server_->report().readLine(kStartDeadline);
-  if (!number) {
-    throw std::runtime_error("Xvfb did not report its display (it " + server_->describeStatus() + "); it printed:\n" +
-                             server_->logTail());
-  }
+  if (!number) throw std::runtime_error("Xvfb did not report its display " + failureOf(*server_));
   display_ = ":" + *number;
   environment_["DISPLAY"] = display_;
   connection_ = std::make_unique<XConnection>(display_);
@@ -123,20 +161,17 @@ void XSession::startSessionBus() {
   sessionBus_ = startProgram({"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--print-address=3"},
                              "dbus-daemon.log", reportingOnFd3());
   const auto address = sessionBus_->report().readLine(kStartDeadline);
-  if (!address) {
-    throw std::runtime_error("dbus-daemon did not report its address (it " + sessionBus_->describeStatus() +
-                             "); it printed:\n" + sessionBus_->logTail());
-  }
+  if (!address) throw std::runtime_error("dbus-daemon did not report its address " + failureOf(*sessionBus_));
   environment_["DBUS_SESSION_BUS_ADDRESS"] = *address;
 }
 
 void XSession::startWindowManager() {
   if (windowManager_) return;
   auto process = startProgram({"openbox"}, "openbox.log");
-  awaitReady(*process, "openbox", [&] {
-    const auto check = connection_->items(connection_->root(), "_NET_SUPPORTING_WM_CHECK");
-    return connection_->windowManagerAnswers() && connection_->ownerPid(check[0]) == process->pid();
-  });
+  // openbox announces itself (_NET_SUPPORTING_WM_CHECK) before it has finished starting, and a
+  // window mapped in between is never managed: it is ready once it manages a window.
+  ProbeWindow probe(*connection_);
+  awaitReady(*process, "openbox", [&] { return connection_->windowManagerAnswers() && probe.isManaged(); });
   windowManager_ = std::move(process);
 }
 
@@ -172,7 +207,7 @@ void XSession::startDock() {
   }
   dock_ = std::move(process);
   try {
-    awaitReady(*dock_, dock_->name(), [&] { return dockWindow() != 0; });
+    awaitReady(*dock_, dock_->name(), [&] { return dockIsShown(); });
   } catch (...) {
     dock_.reset();
     throw;
@@ -199,6 +234,16 @@ xcb_window_t XSession::dockWindow() {
     }
   }
   return 0;
+}
+
+bool XSession::dockIsShown() {
+  const xcb_window_t window = dockWindow();
+  if (window == 0) return false;
+  if (options_.dockAutohide) return true;
+  // plank maps its window off the screen and slides it in.
+  const auto frame = connection_->frame(window);
+  return frame && frame->minX() >= 0 && frame->minY() >= 0 && frame->maxX() <= options_.width &&
+         frame->maxY() <= options_.height;
 }
 
 std::vector<pid_t> XSession::processIds() const {
@@ -248,9 +293,9 @@ void XSession::awaitReady(ChildProcess& process, const std::string& what, const 
   waitFor([&] { return (isReady = ready()) || !process.running(); }, kStartDeadline);
   if (isReady) return;
   const std::string failure = process.running()
-                                  ? "did not become ready within " + std::to_string(kStartDeadline.count()) + " s"
-                                  : process.describeStatus() + " before it was ready";
-  throw std::runtime_error(what + " " + failure + "; it printed:\n" + process.logTail());
+                                  ? "was not ready within " + std::to_string(kStartDeadline.count()) + " s "
+                                  : "ended before it was ready ";
+  throw std::runtime_error(what + " " + failure + failureOf(process));
 }
 
 std::vector<std::string> XSession::fullEnvironment() const {

@@ -31,6 +31,7 @@ struct XSessionOptions {
   bool dockAutohide = false;   // the dock hides until the pointer reaches its edge
   bool tint2Systray = false;   // tint2 also holds a system tray
   int dpi = 96;                // Xft.dpi in RESOURCE_MANAGER, and the screen's
+  bool glx = false;            // Mesa's GLX in Xvfb: loading it takes about half a second per session
 };
 
 // A real X session of a test's own: Xvfb on a free display, a window manager and a dock, each
@@ -85,6 +86,8 @@ class XSession {
   std::unique_ptr<ChildProcess> startProgram(const std::vector<std::string>& argv, const std::string& logName,
                                              ChildProcess::Options options = {});
   // Waits for `ready`; throws naming `process` and its output if it ends first or the deadline passes.
+  // The dock's window is mapped and, unless it hides, wholly on the screen.
+  bool dockIsShown();
   void awaitReady(ChildProcess& process, const std::string& what, const std::function<bool()>& ready);
   std::vector<std::string> fullEnvironment() const;
   void end();
