@@ -60,7 +60,7 @@ std::string XConnection::atomName(xcb_atom_t atom) {
 std::vector<std::uint32_t> XConnection::Property::items() const {
   if (format != 32) return {};
   std::vector<std::uint32_t> values(bytes.size() / 4);
-  std::memcpy(values.data(), bytes.data(), values.size() * 4);
+  if (!values.empty()) std::memcpy(values.data(), bytes.data(), values.size() * 4);
   return values;
 }
 
@@ -134,7 +134,8 @@ std::vector<xcb_window_t> XConnection::topLevelWindows() {
 }
 
 std::vector<Rect> XConnection::monitors() {
-  auto answer = reply(xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root(), 1), nullptr));
+  auto answer =
+      reply(xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root(), 1), nullptr));
   std::vector<Rect> rects;
   if (!answer) return rects;
   for (auto m = xcb_randr_get_monitors_monitors_iterator(answer.get()); m.rem; xcb_randr_monitor_info_next(&m)) {
@@ -159,7 +160,9 @@ void XConnection::setMonitors(const std::vector<Rect>& monitors, int dpi) {
     throw std::runtime_error("the X server has no RandR output to split into monitors");
   }
   const xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(resources.get())[0];
-  const auto millimetres = [dpi](double points) { return static_cast<std::uint32_t>(std::lround(points * 25.4 / dpi)); };
+  const auto millimetres = [dpi](double points) {
+    return static_cast<std::uint32_t>(std::lround(points * 25.4 / dpi));
+  };
   std::vector<xcb_void_cookie_t> cookies;
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     const Rect& m = monitors[i];
@@ -190,7 +193,8 @@ void XConnection::setMonitors(const std::vector<Rect>& monitors, int dpi) {
   }
   for (xcb_void_cookie_t cookie : cookies) {
     if (auto error = reply(xcb_request_check(connection_, cookie))) {
-      throw std::runtime_error("the X server refused a RandR monitor (error " + std::to_string(error->error_code) + ")");
+      throw std::runtime_error("the X server refused a RandR monitor (error " + std::to_string(error->error_code) +
+                               ")");
     }
   }
 }

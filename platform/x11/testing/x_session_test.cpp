@@ -57,6 +57,14 @@ Rect iconGeometry(XConnection& x, xcb_window_t window) {
   return {{item(0), item(1)}, {item(2), item(3)}};
 }
 
+// Whether the window's _NET_WM_ICON_GEOMETRY lies in the dock: a rectangle inside it, or, where
+// `emptyToo`, an empty one whose place is inside it.
+bool isPublishedIn(const Rect& dock, XConnection& x, xcb_window_t window, bool emptyToo) {
+  if (x.items(window, "_NET_WM_ICON_GEOMETRY").size() != 4) return false;
+  const Rect published = iconGeometry(x, window);
+  return encloses(dock, published) || (emptyToo && dock.contains(published.origin));
+}
+
 std::string windowTypeName(XConnection& x, xcb_window_t window) {
   const auto types = x.items(window, "_NET_WM_WINDOW_TYPE");
   return types.empty() ? "" : x.atomName(types[0]);
@@ -90,16 +98,17 @@ struct DockCase {
   std::string name;
 };
 
+void PrintTo(const DockCase& c, std::ostream* out) { *out << c.name; }
+
 class DockSessionTest : public ::testing::TestWithParam<DockCase> {};
 
 TEST_P(DockSessionTest, ClientWindowsAreListedWithTheirTitlesAndTheDockPublishesWhereItShowsThem) {
   const DockCase& c = GetParam();
   auto session = XSession::start(sessionWith(c.dock, c.edge));
   XConnection& x = session->connection();
-  const xcb_window_t dockWindow = session->dockWindow();
-  ASSERT_NE(dockWindow, 0u);
-  // The dock's window grows with its items.
-  const auto dock = [&] { return x.frame(dockWindow).value_or(Rect{}); };
+  ASSERT_NE(session->dockWindow(), 0u);
+  // The dock's window grows with its items, and a new dock has a new one.
+  const auto dock = [&] { return x.frame(session->dockWindow()).value_or(Rect{}); };
   if (c.edge == DockEdge::bottom) {
     EXPECT_EQ(dock().maxY(), 800) << describe(dock());
   } else {
@@ -124,9 +133,26 @@ TEST_P(DockSessionTest, ClientWindowsAreListedWithTheirTitlesAndTheDockPublishes
       },
       kDeadline));
 
-  for (xcb_window_t window : {first, second, terminal}) {
-    EXPECT_TRUE(XSession::waitFor([&] { return encloses(dock(), iconGeometry(x, window)); }, kDeadline))
+  // tint2 publishes each button as it lays it out; plank publishes a new item empty, where it
+  // starts to grow, and its full rectangle only when its layout changes again.
+  const std::vector<xcb_window_t> windows{first, second, terminal};
+  const bool emptyToo = c.dock == Dock::plank;
+  for (xcb_window_t window : windows) {
+    EXPECT_TRUE(XSession::waitFor([&] { return isPublishedIn(dock(), x, window, emptyToo); }, kDeadline))
         << c.name << ": window " << hexId(window) << " shows at " << describe(iconGeometry(x, window))
+        << ", outside the dock at " << describe(dock());
+  }
+  if (c.dock == Dock::tint2) {
+    EXPECT_NE(iconGeometry(x, first), iconGeometry(x, second)) << "tint2 gives each window a button of its own";
+  }
+
+  // A dock that starts lays out every window there is at once.
+  for (xcb_window_t window : windows) xcb_delete_property(x.get(), window, x.atom("_NET_WM_ICON_GEOMETRY"));
+  session->stopDock();
+  session->startDock();
+  for (xcb_window_t window : windows) {
+    EXPECT_TRUE(XSession::waitFor([&] { return isPublishedIn(dock(), x, window, false); }, kDeadline))
+        << c.name << " restarted: window " << hexId(window) << " shows at " << describe(iconGeometry(x, window))
         << ", outside the dock at " << describe(dock());
   }
   if (c.dock == Dock::tint2) {
@@ -148,6 +174,72 @@ INSTANTIATE_TEST_SUITE_P(Docks, DockSessionTest,
                                            DockCase{Dock::plank, DockEdge::left, "plank_left"}),
                          [](const auto& test) { return test.param.name; });
 
+// How much of the dock's window shows on the screen across its edge.
+double shownThickness(XSession& session, xcb_window_t dockWindow) {
+  const auto frame = session.connection().frame(dockWindow);
+  if (!frame) return 0;
+  const XSessionOptions& o = session.options();
+  return o.dockEdge == DockEdge::bottom ? std::min<double>(o.height, frame->maxY()) - std::max(0.0, frame->minY())
+                                        : std::min<double>(o.width, frame->maxX()) - std::max(0.0, frame->minX());
+}
+
+class HiddenDockTest : public ::testing::TestWithParam<DockCase> {};
+
+// What a dock that hides publishes: plank moves its items' rectangles off the screen with it and
+// empties them; tint2 leaves the rectangles it published while shown.
+TEST_P(HiddenDockTest, AHidingDockPublishesItsOwnWay) {
+  const DockCase& c = GetParam();
+  XSessionOptions options = sessionWith(c.dock, c.edge);
+  options.dockAutohide = true;
+  auto session = XSession::start(options);
+  XConnection& x = session->connection();
+  TestClient client(*session);
+  const xcb_window_t window = client.newWindow(200, 150, 0x40a040, "normal", "Behind a hidden dock");
+  ASSERT_TRUE(XSession::waitFor([&] { return isListed(x, window); }, kDeadline));
+  // plank publishes a window that comes while it runs as an empty rectangle, and again only when
+  // its layout changes; the window it finds at its start is laid out at once.
+  session->stopDock();
+  session->startDock();
+  const xcb_window_t dockWindow = session->dockWindow();
+  const auto dock = [&] { return x.frame(dockWindow).value_or(Rect{}); };
+  const auto movePointer = [&](double px, double py) {
+    xcb_warp_pointer(x.get(), XCB_NONE, x.root(), 0, 0, 0, 0, static_cast<std::int16_t>(px),
+                     static_cast<std::int16_t>(py));
+    x.sync();
+  };
+  const auto hidden = [&] { return shownThickness(*session, dockWindow) <= 4; };
+
+  movePointer(640, 300);
+  ASSERT_TRUE(XSession::waitFor(hidden, kDeadline)) << "hidden while the pointer is away: " << describe(dock());
+  const auto expectHiddenRectangle = [&] {
+    if (c.dock == Dock::plank) {
+      EXPECT_TRUE(XSession::waitFor([&] { return iconGeometry(x, window).size == Size{0, 0}; }, kDeadline))
+          << describe(iconGeometry(x, window));
+      EXPECT_FALSE(encloses(Rect{{0, 0}, {1280, 800}}, Rect{iconGeometry(x, window).origin, {1, 1}}))
+          << "off the screen with the dock: " << describe(iconGeometry(x, window));
+    } else {
+      // The shown task bar's rectangle stays, outside the strip left of it.
+      EXPECT_TRUE(XSession::waitFor([&] { return !iconGeometry(x, window).isEmpty(); }, kDeadline));
+      EXPECT_FALSE(encloses(dock(), iconGeometry(x, window))) << describe(iconGeometry(x, window));
+    }
+  };
+  expectHiddenRectangle();
+
+  movePointer(c.edge == DockEdge::bottom ? dock().midX() : 0, c.edge == DockEdge::bottom ? 799 : dock().midY());
+  ASSERT_TRUE(XSession::waitFor([&] { return !hidden(); }, kDeadline)) << "shown at the edge: " << describe(dock());
+  EXPECT_TRUE(XSession::waitFor([&] { return encloses(dock(), iconGeometry(x, window)); }, kDeadline))
+      << describe(iconGeometry(x, window));
+
+  movePointer(640, 300);
+  ASSERT_TRUE(XSession::waitFor(hidden, kDeadline));
+  expectHiddenRectangle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Docks, HiddenDockTest,
+                         ::testing::Values(DockCase{Dock::tint2, DockEdge::bottom, "tint2_bottom"},
+                                           DockCase{Dock::plank, DockEdge::left, "plank_left"}),
+                         [](const auto& test) { return test.param.name; });
+
 // ---------------------------------------------------------------------------------------------
 // The session itself
 
@@ -156,7 +248,7 @@ TEST(XSessionTest, TheWindowManagerAndTheDockCanBeRestarted) {
   XConnection& x = session->connection();
   TestClient client(*session);
   const xcb_window_t window = client.newWindow(300, 200, 0x808080, "normal", "Survivor");
-  ASSERT_TRUE(XSession::waitFor([&] { return !iconGeometry(x, window).isEmpty(); }, kDeadline));
+  ASSERT_TRUE(XSession::waitFor([&] { return isListed(x, window); }, kDeadline));
 
   const pid_t oldWindowManager = session->windowManagerPid();
   session->stopWindowManager();
@@ -173,13 +265,9 @@ TEST(XSessionTest, TheWindowManagerAndTheDockCanBeRestarted) {
   EXPECT_EQ(session->dockPid(), 0);
   EXPECT_TRUE(processIsGone(oldDock));
   EXPECT_EQ(session->dockWindow(), 0u);
-  // What the old dock published stays on the window; only a new publication tells the new dock shows it.
-  xcb_delete_property(x.get(), window, x.atom("_NET_WM_ICON_GEOMETRY"));
-  x.sync();
   session->startDock();
   EXPECT_THAT(session->dockPid(), AllOf(Ne(0), Ne(oldDock)));
   EXPECT_NE(session->dockWindow(), 0u);
-  EXPECT_TRUE(XSession::waitFor([&] { return !iconGeometry(x, window).isEmpty(); }, kDeadline));
 }
 
 TEST(XSessionTest, EndingTheSessionEndsEveryProcessItStartedAndRemovesItsFolder) {
@@ -252,6 +340,11 @@ class TestClientCommandsTest : public ::testing::Test {
   TestClient client;
 };
 
+class TestClientWithoutWindowManagerTest : public TestClientCommandsTest {
+ protected:
+  TestClientWithoutWindowManagerTest() : TestClientCommandsTest(withoutWindowManager()) {}
+};
+
 TEST_F(TestClientCommandsTest, NewMapsAWindowWithItsSizeNamesClassProcessProtocolsIconAndColour) {
   const xcb_window_t window = client.newWindow(240, 160, 0x3366cc, "normal", "Grüße 🎉  two spaces");
   ASSERT_TRUE(XSession::waitFor([&] { return x.isViewable(window) && isListed(x, window); }, kDeadline));
@@ -290,7 +383,8 @@ TEST_F(TestClientCommandsTest, NewSetsEachWindowTypeAndClassSetsTheClassOfLaterW
   EXPECT_EQ(x.text(window, "WM_CLASS"), std::string("other-instance\0OtherClass\0", 26));
 }
 
-TEST_F(TestClientCommandsTest, TitleCommandsSetTheNamesTheySay) {
+// Without a window manager: openbox spends seconds of processor time on a title of 4 MiB.
+TEST_F(TestClientWithoutWindowManagerTest, TitleCommandsSetTheNamesTheySay) {
   const xcb_window_t window = client.newWindow(100, 100, 0xffffff, "normal", "Before");
   const std::string id = hexId(window);
 
@@ -319,11 +413,6 @@ TEST_F(TestClientCommandsTest, TitleCommandsSetTheNamesTheySay) {
   EXPECT_EQ(x.text(window, "WM_NAME"), "storm 40");
 }
 
-class TestClientWithoutWindowManagerTest : public TestClientCommandsTest {
- protected:
-  TestClientWithoutWindowManagerTest() : TestClientCommandsTest(withoutWindowManager()) {}
-};
-
 TEST_F(TestClientWithoutWindowManagerTest, GeometryCommandsPlaceTheWindowAndColourRepaintsIt) {
   const xcb_window_t window = client.newWindow(100, 100, 0xff0000, "normal", "Moving");
   const std::string id = hexId(window);
@@ -341,6 +430,29 @@ TEST_F(TestClientWithoutWindowManagerTest, GeometryCommandsPlaceTheWindowAndColo
   client.command("color " + id + " 00ff80");
   EXPECT_EQ(pixelAt(session->screenshot(), 35, 35), 0x00ff80u);
   EXPECT_EQ(x.items(window, "_NET_WM_ICON").at(2), 0xff00ff80u) << "the icon follows the colour";
+}
+
+// Without a window manager: openbox replaces an icon it cannot use with a default icon of its own.
+TEST_F(TestClientWithoutWindowManagerTest, HostilePropertiesAreSetAsGiven) {
+  const xcb_window_t window = client.newWindow(100, 100, 0x000000, "normal", "Hostile");
+  const std::string id = hexId(window);
+
+  client.command("prop " + id + " _NET_WM_NAME CARDINAL 32 0100000002000000");
+  const auto name = x.property(window, "_NET_WM_NAME");
+  ASSERT_TRUE(name.has_value());
+  EXPECT_EQ(name->type, XCB_ATOM_CARDINAL);
+  EXPECT_EQ(name->format, 32);
+  EXPECT_THAT(name->items(), ElementsAre(1u, 2u));
+  client.command("prop " + id + " LUMORA_EMPTY STRING 8");
+  EXPECT_EQ(x.text(window, "LUMORA_EMPTY"), "");
+
+  client.command("icon-declared " + id + " 10000 10000");
+  const auto icon = x.items(window, "_NET_WM_ICON");
+  ASSERT_EQ(icon.size(), 6u);
+  EXPECT_THAT(std::vector<std::uint32_t>(icon.begin(), icon.begin() + 2), ElementsAre(10000u, 10000u));
+
+  client.command("pid-prop " + id + " 1");
+  EXPECT_THAT(x.items(window, "_NET_WM_PID"), ElementsAre(1u));
 }
 
 TEST_F(TestClientCommandsTest, StateCommandsIconifyWithdrawMapAndDestroy) {
@@ -378,28 +490,6 @@ TEST_F(TestClientCommandsTest, ACloseRequestDestroysTheWindowWithoutAWord) {
   x.sync();
   EXPECT_TRUE(XSession::waitFor([&] { return !x.exists(window); }, kDeadline));
   EXPECT_EQ(client.answer("sync"), "ok") << "the next answer is the next command's";
-}
-
-TEST_F(TestClientCommandsTest, HostilePropertiesAreSetAsGiven) {
-  const xcb_window_t window = client.newWindow(100, 100, 0x000000, "normal", "Hostile");
-  const std::string id = hexId(window);
-
-  client.command("prop " + id + " _NET_WM_NAME CARDINAL 32 0100000002000000");
-  const auto name = x.property(window, "_NET_WM_NAME");
-  ASSERT_TRUE(name.has_value());
-  EXPECT_EQ(name->type, XCB_ATOM_CARDINAL);
-  EXPECT_EQ(name->format, 32);
-  EXPECT_THAT(name->items(), ElementsAre(1u, 2u));
-  client.command("prop " + id + " LUMORA_EMPTY STRING 8");
-  EXPECT_EQ(x.text(window, "LUMORA_EMPTY"), "");
-
-  client.command("icon-declared " + id + " 10000 10000");
-  const auto icon = x.items(window, "_NET_WM_ICON");
-  ASSERT_EQ(icon.size(), 6u);
-  EXPECT_THAT(std::vector<std::uint32_t>(icon.begin(), icon.begin() + 2), ElementsAre(10000u, 10000u));
-
-  client.command("pid-prop " + id + " 1");
-  EXPECT_THAT(x.items(window, "_NET_WM_PID"), ElementsAre(1u));
 }
 
 TEST_F(TestClientCommandsTest, ManyMakesNumberedWindows) {

@@ -25,8 +25,9 @@ Reply<T> reply(T* value) {
 
 std::string_view errorName(std::uint8_t code) {
   static constexpr std::array<std::string_view, 18> names{
-      "Success",   "BadRequest", "BadValue",  "BadWindow", "BadPixmap",   "BadAtom", "BadCursor", "BadFont",   "BadMatch",
-      "BadDrawable", "BadAccess", "BadAlloc", "BadColor",  "BadGC", "BadIDChoice", "BadName", "BadLength", "BadImplementation"};
+      "Success",   "BadRequest",  "BadValue",  "BadWindow", "BadPixmap", "BadAtom",     "BadCursor", "BadFont",
+      "BadMatch",  "BadDrawable", "BadAccess", "BadAlloc",  "BadColor",  "BadGC",       "BadIDChoice", "BadName",
+      "BadLength", "BadImplementation"};
   return code < names.size() ? names[code] : "X error";
 }
 

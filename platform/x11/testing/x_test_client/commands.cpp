@@ -138,7 +138,8 @@ std::string configure(Client& client, Arguments& arguments, std::uint16_t mask) 
 // Any values at all, clamped only to what the protocol can carry.
 std::string geometry(Client& client, Arguments& arguments) {
   const xcb_window_t window = arguments.window();
-  const auto any = [&] { return arguments.integer(std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()); };
+  using Limits = std::numeric_limits<long long>;
+  const auto any = [&] { return arguments.integer(Limits::min(), Limits::max()); };
   const auto position = [&] { return static_cast<std::int32_t>(std::clamp(any(), -32768LL, 32767LL)); };
   const auto length = [&] { return static_cast<std::int32_t>(std::clamp(any(), 1LL, 65535LL)); };
   const std::int32_t x = position();
@@ -245,7 +246,8 @@ const std::vector<Command>& commands() {
          client.setColor(window, color);
          return std::string();
        }},
-      {"iconify", "<id>", "asks the window manager to iconify the window (WM_CHANGE_STATE)", onWindow<&Client::iconify>},
+      {"iconify", "<id>", "asks the window manager to iconify the window (WM_CHANGE_STATE)",
+       onWindow<&Client::iconify>},
       {"map", "<id>", "", onWindow<&Client::map>},
       {"unmap", "<id>", "withdraws the window (unmap and a synthetic UnmapNotify)", onWindow<&Client::withdraw>},
       {"destroy", "<id>", "", onWindow<&Client::destroy>},
