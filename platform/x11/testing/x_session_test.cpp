@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -87,6 +88,23 @@ std::uint32_t pixelAt(const Image& image, double x, double y) {
   return std::uint32_t{image->rgba[at]} << 16 | std::uint32_t{image->rgba[at + 1]} << 8 | image->rgba[at + 2];
 }
 
+bool hasExtension(XConnection& x, std::string_view name) {
+  const auto cookie = xcb_query_extension(x.get(), static_cast<std::uint16_t>(name.size()), name.data());
+  xcb_query_extension_reply_t* reply = xcb_query_extension_reply(x.get(), cookie, nullptr);
+  const bool present = reply != nullptr && reply->present;
+  std::free(reply);
+  return present;
+}
+
+// The window owning tint2's system tray selection, 0 when there is none.
+xcb_window_t systemTrayOwner(XConnection& x) {
+  const auto cookie = xcb_get_selection_owner(x.get(), x.atom("_NET_SYSTEM_TRAY_S0"));
+  xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(x.get(), cookie, nullptr);
+  const xcb_window_t owner = reply != nullptr ? reply->owner : XCB_NONE;
+  std::free(reply);
+  return owner;
+}
+
 bool processIsGone(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
 
 // ---------------------------------------------------------------------------------------------
@@ -146,6 +164,10 @@ TEST_P(DockSessionTest, ClientWindowsAreListedWithTheirTitlesAndTheDockPublishes
     EXPECT_NE(iconGeometry(x, first), iconGeometry(x, second)) << "tint2 gives each window a button of its own";
   }
 
+  if (const char* folder = std::getenv("LUMORA_X_SESSION_SCREENSHOTS")) {
+    session->saveScreenshot(std::filesystem::path(folder) / (c.name + ".png"));
+  }
+
   // A dock that starts lays out every window there is at once.
   for (xcb_window_t window : windows) xcb_delete_property(x.get(), window, x.atom("_NET_WM_ICON_GEOMETRY"));
   session->stopDock();
@@ -162,9 +184,6 @@ TEST_P(DockSessionTest, ClientWindowsAreListedWithTheirTitlesAndTheDockPublishes
   }
   EXPECT_NE(iconGeometry(x, first), iconGeometry(x, terminal));
 
-  if (const char* folder = std::getenv("LUMORA_X_SESSION_SCREENSHOTS")) {
-    session->saveScreenshot(std::filesystem::path(folder) / (c.name + ".png"));
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Docks, DockSessionTest,
@@ -270,6 +289,20 @@ TEST(XSessionTest, TheWindowManagerAndTheDockCanBeRestarted) {
   EXPECT_NE(session->dockWindow(), 0u);
 }
 
+TEST(XSessionTest, Tint2HoldsASystemTrayWhenAskedAndXvfbNoGlxUnlessAsked) {
+  auto plain = XSession::start(sessionWith(Dock::tint2));
+  EXPECT_EQ(systemTrayOwner(plain->connection()), 0u);
+  EXPECT_FALSE(hasExtension(plain->connection(), "GLX"));
+  plain.reset();
+
+  XSessionOptions options = sessionWith(Dock::tint2);
+  options.tint2Systray = true;
+  auto session = XSession::start(options);
+  XConnection& x = session->connection();
+  ASSERT_TRUE(XSession::waitFor([&] { return systemTrayOwner(x) != 0; }, kDeadline));
+  EXPECT_EQ(x.ownerPid(systemTrayOwner(x)), session->dockPid());
+}
+
 TEST(XSessionTest, EndingTheSessionEndsEveryProcessItStartedAndRemovesItsFolder) {
   auto session = XSession::start(sessionWith(Dock::plank));
   std::optional<TestClient> client(std::in_place, *session);
@@ -301,14 +334,18 @@ TEST(XSessionTest, AProcessDiesWithTheThreadThatStartedIt) {
   EXPECT_EQ(describeWaitStatus(*status), "was killed by signal 9");
 }
 
-TEST(XSessionTest, MonitorsAndResolutionAreAsAsked) {
+TEST(XSessionTest, TheServerHasTheMonitorsResolutionAndExtensionsAskedFor) {
   XSessionOptions options = withoutWindowManager();
   options.monitors = {{{0, 0}, {800, 800}}, {{800, 0}, {480, 600}}};
   options.dpi = 144;
+  options.glx = true;
   auto session = XSession::start(options);
   XConnection& x = session->connection();
   EXPECT_EQ(x.monitors(), options.monitors);
   EXPECT_EQ(x.text(x.root(), "RESOURCE_MANAGER"), "Xft.dpi:\t144\n");
+  for (const char* extension : {"Composite", "MIT-SHM", "RANDR", "X-Resource", "XInputExtension", "XTEST", "GLX"}) {
+    EXPECT_TRUE(hasExtension(x, extension)) << extension;
+  }
   EXPECT_THAT(session->display(), StartsWith(":"));
   EXPECT_EQ(session->environment().at("DISPLAY"), session->display());
 }
@@ -545,6 +582,16 @@ TEST_F(TestClientCommandsTest, QuitAndTheEndOfInputEndTheClientWell) {
   EXPECT_EQ(help.waitForExit(kDeadline), 0);
   EXPECT_THAT(help.logTail(), AllOf(StartsWith("usage: lumora-x-test-client [--help]\n"),
                                     HasSubstr("  rename-storm <id> <count> <per-second>\n")));
+}
+
+TEST_F(TestClientCommandsTest, AKilledClientsWindowsGoAway) {
+  const xcb_window_t window = client.newWindow(50, 50, 0x000000, "normal", "Killed");
+  ASSERT_TRUE(XSession::waitFor([&] { return isListed(x, window); }, kDeadline));
+  const pid_t pid = client.pid();
+  client.kill();
+  EXPECT_TRUE(processIsGone(pid));
+  EXPECT_TRUE(XSession::waitFor([&] { return !isListed(x, window) && !x.exists(window); }, kDeadline));
+  EXPECT_THROW(client.command("sync"), std::runtime_error);
 }
 
 TEST_F(TestClientCommandsTest, LosingTheServerEndsTheClientWithOneLine) {
