@@ -412,7 +412,7 @@ TEST_F(TestClientCommandsTest, NewSetsEachWindowTypeAndClassSetsTheClassOfLaterW
     const xcb_window_t window = client.newWindow(50, 50, 0x000000, type, type);
     std::string expected = "_NET_WM_WINDOW_TYPE_" + type;
     std::transform(expected.begin(), expected.end(), expected.begin(),
-                   [](char ch) { return static_cast<char>(std::toupper(ch)); });
+                   [](char ch) { return static_cast<char>(std::toupper(static_cast<unsigned char>(ch))); });
     EXPECT_EQ(windowTypeName(x, window), expected);
   }
   client.command("class other-instance OtherClass");

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 namespace lumora::x_test_client {
@@ -35,6 +37,11 @@ XError xError(const xcb_generic_error_t& error) {
   char id[16];
   std::snprintf(id, sizeof id, "0x%x", error.resource_id);
   return XError(std::string(errorName(error.error_code)) + " " + id);
+}
+
+// The bytes of 32-bit items, as a property of format 32 carries them.
+std::string_view itemBytes(const std::uint32_t* items, std::size_t count) {
+  return {reinterpret_cast<const char*>(items), count * sizeof *items};
 }
 
 // The value of one 8-bit channel placed under a TrueColor visual's mask.
@@ -96,7 +103,8 @@ const std::vector<std::string_view>& Client::windowTypes() {
 xcb_window_t Client::newWindow(int width, int height, std::uint32_t rgb, std::string_view type,
                                std::string_view title) {
   std::string typeAtom = "_NET_WM_WINDOW_TYPE_";
-  std::transform(type.begin(), type.end(), std::back_inserter(typeAtom), [](char c) { return std::toupper(c); });
+  std::transform(type.begin(), type.end(), std::back_inserter(typeAtom),
+                 [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
 
   const xcb_window_t window = xcb_generate_id(connection_);
   const std::uint32_t values[] = {pixel(rgb), 0, colormap_};
@@ -105,17 +113,15 @@ xcb_window_t Client::newWindow(int width, int height, std::uint32_t rgb, std::st
                                   visual_->visual_id, XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_COLORMAP,
                                   values));
   const xcb_atom_t windowType = atom(typeAtom);
-  sendProperty(window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
-               {reinterpret_cast<const char*>(&windowType), sizeof windowType});
+  sendProperty(window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, itemBytes(&windowType, 1));
   sendTitle(window, title);
   const std::string wmClass = instance_ + '\0' + className_ + '\0';
   sendProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, wmClass);
   const auto pid = static_cast<std::uint32_t>(::getpid());
-  sendProperty(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, {reinterpret_cast<const char*>(&pid), sizeof pid});
+  sendProperty(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, itemBytes(&pid, 1));
   sendProperty(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, hostName_);
   const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
-  sendProperty(window, atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32,
-               {reinterpret_cast<const char*>(&deleteWindow), sizeof deleteWindow});
+  sendProperty(window, atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, itemBytes(&deleteWindow, 1));
   sendIcon(window, rgb);
   check(xcb_map_window_checked(connection_, window));
   checkAll();
@@ -202,12 +208,12 @@ void Client::setProperty(xcb_window_t window, std::string_view name, std::string
 void Client::setDeclaredIcon(xcb_window_t window, std::uint32_t width, std::uint32_t height) {
   // The header promises width × height pixels; only four follow.
   const std::uint32_t icon[] = {width, height, 0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff};
-  sendProperty(window, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32, {reinterpret_cast<const char*>(icon), sizeof icon});
+  sendProperty(window, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32, itemBytes(icon, std::size(icon)));
   checkAll();
 }
 
 void Client::setPid(xcb_window_t window, std::uint32_t pid) {
-  sendProperty(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, {reinterpret_cast<const char*>(&pid), sizeof pid});
+  sendProperty(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, itemBytes(&pid, 1));
   checkAll();
 }
 
@@ -287,8 +293,7 @@ void Client::sendTitle(xcb_window_t window, std::string_view utf8) {
 void Client::sendIcon(xcb_window_t window, std::uint32_t rgb) {
   std::vector<std::uint32_t> icon(2 + kIconSize * kIconSize, 0xff000000 | rgb);
   icon[0] = icon[1] = kIconSize;
-  sendProperty(window, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32,
-               {reinterpret_cast<const char*>(icon.data()), icon.size() * sizeof icon[0]});
+  sendProperty(window, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32, itemBytes(icon.data(), icon.size()));
 }
 
 void Client::sendToRoot(xcb_window_t window, xcb_atom_t type, std::uint32_t data0) {
