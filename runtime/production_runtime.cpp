@@ -189,6 +189,7 @@ struct ProductionRuntime::Core {
 
   void shutdown();
 
+  bool isShutDown = false;
   SystemClock clock;
   TimerThread timers;
   ThreadPool threads;
@@ -255,6 +256,7 @@ class ProductionRuntime::Queue final : public ExecutorBase<SerialQueue>,
 };
 
 void ProductionRuntime::Core::shutdown() {
+  if (std::exchange(isShutDown, true)) return;
   // Everything stops taking work first, so that dropping work (which can abandon tasks, which
   // post again) only ever meets closed doors.
   timers.close();
@@ -281,6 +283,8 @@ ProductionRuntime::ProductionRuntime(Options options)
     : core_(std::make_shared<Core>(std::max<std::size_t>(options.poolThreads, 1))) {}
 
 ProductionRuntime::~ProductionRuntime() { core_->shutdown(); }
+
+void ProductionRuntime::shutdown() { core_->shutdown(); }
 
 MainExecutor& ProductionRuntime::main() { return core_->main; }
 Executor& ProductionRuntime::pool() { return core_->pool; }

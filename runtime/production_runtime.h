@@ -28,6 +28,7 @@ class ProductionRuntime final : public Runtime {
 
   ProductionRuntime();
   explicit ProductionRuntime(Options options);
+  // Shuts down (see shutdown()) unless that was done.
   ~ProductionRuntime() override;
   ProductionRuntime(const ProductionRuntime&) = delete;
   ProductionRuntime& operator=(const ProductionRuntime&) = delete;
@@ -58,6 +59,12 @@ class ProductionRuntime final : public Runtime {
   std::size_t processDueMainWork();
   // To be called when the toolkit's loop is about to block (e.g. its dispatcher's aboutToBlock).
   void runBeforeWaitingObservers();
+
+  // What destruction does, ahead of it: stops the timer and the workers (work already running
+  // finishes first) and drops all pending work unrun. The runtime may stay installed meanwhile:
+  // work posted afterwards is dropped. A program calls it before it takes down what the work uses
+  // (the platform), since workers still running would reach for it. Idempotent; main thread only.
+  void shutdown();
 
   std::size_t poolThreads() const;
   // max(16, 4 × hardware threads).

@@ -171,5 +171,19 @@ TEST(ProductionShutdownTest, DestroyingTheRuntimeDropsPendingWorkAndSuspendedTas
   EXPECT_EQ(token.use_count(), 1) << "a queue outliving its runtime drops new work";
 }
 
+TEST(ProductionShutdownTest, ShuttingDownAheadOfDestructionDropsPendingAndLaterWork) {
+  ProductionRuntime rt{{.poolThreads = 2}};
+  auto token = std::make_shared<int>(0);
+  rt.pool().postAfter(std::chrono::hours(1), [token] { *token = 1; });
+  rt.shutdown();
+  EXPECT_EQ(token.use_count(), 1) << "pending work was dropped";
+  rt.pool().post([token] { *token = 2; });
+  rt.main().post([token] { *token = 3; });
+  rt.makeSerialQueue("late")->post([token] { *token = 4; });
+  EXPECT_EQ(token.use_count(), 1) << "work posted afterwards is dropped";
+  EXPECT_EQ(*token, 0);
+  rt.shutdown();  // and again, as the destructor does
+}
+
 }  // namespace
 }  // namespace lumora::runtime

@@ -157,6 +157,9 @@ int runRealDesktop(const RealDesktopOptions& options) {
   if (options.openSettings) delegate->openSettings();
   const int status = QApplication::exec();
   delegate->terminate();
+  // The reader reports to the runtime, whose work reaches the platform: both stop before the platform goes.
+  session->stopReading();
+  runtime.shutdown();
   return status;
 }
 

@@ -144,13 +144,17 @@ DesktopReader::DesktopReader(XConnection& connection, ModelStore& store, Callbac
 }
 
 DesktopReader::~DesktopReader() {
+  stop();
+  ::close(wakePipe_[0]);
+  ::close(wakePipe_[1]);
+}
+
+void DesktopReader::stop() {
   stopping_ = true;
   wake();
   if (thread_.joinable()) thread_.join();
   x_.setReaderRunning(false);
   x_.setWakeReader({});
-  ::close(wakePipe_[0]);
-  ::close(wakePipe_[1]);
 }
 
 void DesktopReader::wake() {

@@ -53,6 +53,8 @@ class DesktopReader {
 
   // The server time of the user's last click (0 until one is seen).
   std::uint32_t lastInputTime() const { return lastInputTime_.load(std::memory_order_relaxed); }
+  // Stops the thread: nothing more is read or reported. Idempotent; the destructor does it too.
+  void stop();
   // Wakes the thread (another thread's waits may have queued events).
   void wake();
   // Runs `work` on the reader thread (requests whose answers the model needs).

@@ -49,6 +49,9 @@ class X11Session : public std::enable_shared_from_this<X11Session> {
   LocalNotificationCenter& defaultCenter() { return defaultCenter_; }
   LocalNotificationCenter& distributedCenter() { return distributedCenter_; }
   bool isConnected() const { return !connection_->hasError(); }
+  // Stops following the server: the model stays as it is and nothing more is reported. A program
+  // calls it before it shuts down the runtime the reports go to.
+  void stopReading() { reader_->stop(); }
 
   // How long a call that must ask the server may wait for it.
   std::chrono::steady_clock::duration messagingTimeout() const;

@@ -124,6 +124,9 @@ int runLiveSession(const LiveOptions& options, const std::function<void(const st
       tracking.summarize(rt::seconds(0.5));
     }
   }
+  // The reader reports to the runtime, whose work reaches the platform: both stop before the platform goes.
+  session->stopReading();
+  runtime.shutdown();
   return lost ? 1 : 0;
 }
 

@@ -214,6 +214,11 @@ void XSession::startDock() {
   }
 }
 
+void XSession::stopServer() {
+  connection_.reset();
+  server_.reset();
+}
+
 void XSession::stopDock() {
   if (dock_) dock_->end();
   dock_.reset();

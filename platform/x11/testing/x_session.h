@@ -63,6 +63,9 @@ class XSession {
   void startWindowManager();
   void stopDock();
   void startDock();
+  // Ends the X server itself, as when it crashes or the session ends under a running program; the
+  // session's own connection goes first. Nothing of the session can be used afterwards.
+  void stopServer();
   // 0 when none runs.
   pid_t windowManagerPid() const;
   pid_t dockPid() const;
