@@ -15,6 +15,7 @@ packages=(
   # The X11 backend (xcb and its extensions, logind through libsystemd) and its tests' real X sessions
   libxcb1-dev libxcb-composite0-dev libxcb-shm0-dev libxcb-xinput-dev libxcb-res0-dev libxcb-randr0-dev
   libxcb-xtest0-dev libsystemd-dev
+  libwnck-3-dev
   xvfb openbox tint2 plank bamfdaemon dbus-daemon libglib2.0-bin
   xterm xdotool x11-utils imagemagick
 )

@@ -14,10 +14,26 @@ namespace lumora::platform::x11 {
 // request or a call into other code.
 class ModelStore {
  public:
+  // The dock's layout as a reader holding the lock sees it: worked out on first use, and again only
+  // after the model changed (the Dock is asked about on every pointer move).
+  class DockView {
+   public:
+    explicit DockView(const ModelStore& store) : store_(store) {}
+    const std::optional<DockLayout>& operator()() const { return store_.currentDock(); }
+
+   private:
+    const ModelStore& store_;
+  };
+
   template <class F>
   auto read(F&& f) const {
     std::lock_guard lock(mutex_);
     return f(static_cast<const DesktopModel&>(model_));
+  }
+  template <class F>
+  auto readWithDock(F&& f) const {
+    std::lock_guard lock(mutex_);
+    return f(static_cast<const DesktopModel&>(model_), DockView(*this));
   }
   template <class F>
   auto edit(F&& f) {
@@ -25,10 +41,15 @@ class ModelStore {
     ++version_;
     return f(model_);
   }
-  // The dock's layout, worked out again only after the model changed (the Dock is asked about on
-  // every pointer move).
+  // A copy of the dock's layout.
   std::optional<DockLayout> dock() const {
     std::lock_guard lock(mutex_);
+    return currentDock();
+  }
+
+ private:
+  // Under the lock.
+  const std::optional<DockLayout>& currentDock() const {
     if (dockVersion_ != version_) {
       dock_ = dockLayout(model_);
       dockVersion_ = version_;
@@ -36,7 +57,6 @@ class ModelStore {
     return dock_;
   }
 
- private:
   mutable std::mutex mutex_;
   DesktopModel model_;
   std::uint64_t version_ = 1;

@@ -100,6 +100,7 @@ Image WindowCapture::capture(WindowId frame, const PixelRect& wanted, std::chron
                              CaptureTransport transport) {
   if (!x_.extensions().composite) return nullptr;
   xcb_connection_t* c = x_.raw();
+  std::call_once(redirected_, [&] { xcb_composite_redirect_subwindows(c, x_.root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC); });
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   // One round trip names the pixmap and learns its size, depth and place.
   const xcb_pixmap_t pixmap = xcb_generate_id(c);
@@ -159,17 +160,17 @@ Image imageFromPixels(const std::uint8_t* pixels, std::size_t stride, int depth,
   auto image = std::make_shared<ImageData>();
   image->width = crop.width;
   image->height = crop.height;
-  image->rgba.resize(static_cast<std::size_t>(crop.width) * static_cast<std::size_t>(crop.height) * 4);
-  const bool opaque = depth != 32;
-  std::uint8_t* out = image->rgba.data();
+  const auto width = static_cast<std::size_t>(crop.width);
+  image->rgba.resize(width * static_cast<std::size_t>(crop.height) * 4);
+  // A pixel as a little-endian word is 0xAARRGGBB (blue first in memory); RGBA wants 0xAABBGGRR:
+  // red and blue trade places, word by word, which the compiler turns into vector instructions.
+  const std::uint32_t opaque = depth == 32 ? 0 : 0xFF000000u;
+  std::vector<std::uint32_t> row(width);
   for (std::int32_t y = 0; y < crop.height; ++y) {
     const std::uint8_t* in = pixels + static_cast<std::size_t>(crop.y + y) * stride + static_cast<std::size_t>(crop.x) * 4;
-    for (std::int32_t x = 0; x < crop.width; ++x, in += 4, out += 4) {
-      out[0] = in[2];
-      out[1] = in[1];
-      out[2] = in[0];
-      out[3] = opaque ? 255 : in[3];
-    }
+    std::memcpy(row.data(), in, width * 4);
+    for (std::uint32_t& p : row) p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16) | opaque;
+    std::memcpy(image->rgba.data() + static_cast<std::size_t>(y) * width * 4, row.data(), width * 4);
   }
   return image;
 }

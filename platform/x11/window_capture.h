@@ -18,6 +18,9 @@ enum class CaptureTransport { sharedMemory, getImage };
 // so a resize or a new map never shows a stale one) read through MIT-SHM, or with GetImage where
 // shared memory is missing or refused (a remote display). An unmapped (minimized) window has no
 // pixmap and so no picture. The image is the window with its frame, cropped to the frame's extents.
+// The first capture has the server keep every top-level window's pixels off screen (automatic
+// redirection: nothing changes on the screen, and covered windows can be captured); that costs the
+// server a moment once, so it waits for the first picture wanted.
 // Thread-safe: several engine threads may capture at once; each capture is bounded by `timeout`.
 class WindowCapture {
  public:
@@ -39,6 +42,7 @@ class WindowCapture {
   void giveBack(std::unique_ptr<Segment> segment);
 
   XConnection& x_;
+  std::once_flag redirected_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Segment>> idle_;
   bool sharedMemoryRefused_ = false;

@@ -50,7 +50,7 @@ PixelRect buttonRect(const ClientWindow& w, ElementKind button) {
 // Everything a read needs, taken under the model's lock.
 class ElementReader {
  public:
-  ElementReader(const DesktopModel& model, const std::optional<DockLayout>& dock)
+  ElementReader(const DesktopModel& model, const ModelStore::DockView& dock)
       : m_(model), dock_(dock), space_(model.coordinates()) {}
 
   const ClientWindow* windowOf(const ElementKey& key) const {
@@ -61,8 +61,9 @@ class ElementReader {
   }
 
   const DockButton* dockButton(const ElementKey& key) const {
-    if (!dock_ || dock_->application != key.pid) return nullptr;
-    for (const DockButton& b : dock_->buttons) {
+    const auto& dock = dock_();
+    if (!dock || dock->application != key.pid) return nullptr;
+    for (const DockButton& b : dock->buttons) {
       if (dockItemId(b.application, b.ordinal) == key.id) return &b;
     }
     return nullptr;
@@ -79,7 +80,7 @@ class ElementReader {
         const ClientWindow* w = windowOf(key);
         return w != nullptr && allows(*w, key.kind);
       }
-      case ElementKind::dockList: return dock_ && dock_->application == key.pid;
+      case ElementKind::dockList: return dock_() && dock_()->application == key.pid;
       case ElementKind::dockItem: return dockButton(key) != nullptr;
     }
     return false;
@@ -104,11 +105,12 @@ class ElementReader {
     const bool everywhere = root.kind == ElementKind::systemWide;
     const auto within = [&](Pid pid) { return everywhere || root.pid == pid; };
     const auto inside = [&](const PixelRect& r) { return space_.toPoints(r).contains(point); };
-    if (dock_ && within(dock_->application)) {
-      for (const DockButton& b : dock_->buttons) {
-        if (inside(b.rect)) return ElementKey{dock_->application, ElementKind::dockItem, dockItemId(b.application, b.ordinal)};
+    const auto& dock = dock_();
+    if (dock && within(dock->application)) {
+      for (const DockButton& b : dock->buttons) {
+        if (inside(b.rect)) return ElementKey{dock->application, ElementKind::dockItem, dockItemId(b.application, b.ordinal)};
       }
-      if (inside(dock_->frame)) return ElementKey{dock_->application, ElementKind::dockList, 0};
+      if (inside(dock->frame)) return ElementKey{dock->application, ElementKind::dockList, 0};
     }
     for (const ClientWindow* w : m_.frontToBack()) {
       const Pid pid = m_.applications.pidOfWindow(w->id);
@@ -146,7 +148,7 @@ class ElementReader {
     if (attribute == "AXFrontmost") return ok(m_.activeApplication() == app.pid);
     if (attribute == ax::kWindows) return ok(windowsOf(app));
     if (attribute == ax::kChildren) {
-      if (dock_ && dock_->application == app.pid) return ok(Array{makeElement({app.pid, ElementKind::dockList, 0})});
+      if (dock_() && dock_()->application == app.pid) return ok(Array{makeElement({app.pid, ElementKind::dockList, 0})});
       return ok(windowsOf(app));
     }
     if (attribute == ax::kFocusedWindow || attribute == ax::kMainWindow) {
@@ -203,12 +205,12 @@ class ElementReader {
     if (attribute == ax::kRole) return ok(ax::kRoleList);
     if (attribute == ax::kChildren) {
       Array items;
-      for (const DockButton& b : dock_->buttons) {
+      for (const DockButton& b : dock_()->buttons) {
         items.emplace_back(makeElement({dock, ElementKind::dockItem, dockItemId(b.application, b.ordinal)}));
       }
       return ok(std::move(items));
     }
-    const Rect frame = space_.toPoints(dock_->frame);
+    const Rect frame = space_.toPoints(dock_()->frame);
     if (attribute == ax::kPosition) return ok(frame.origin);
     if (attribute == ax::kSize) return ok(frame.size);
     if (attribute == ax::kParent) return ok(makeElement(applicationKey(dock)));
@@ -230,14 +232,14 @@ class ElementReader {
   }
 
   const DesktopModel& m_;
-  const std::optional<DockLayout>& dock_;
+  const ModelStore::DockView& dock_;
   CoordinateSpace space_;
 };
 
 template <class F>
 auto withReader(X11Session& session, F&& f) {
-  const std::optional<DockLayout> dock = session.store().dock();
-  return session.store().read([&](const DesktopModel& m) { return f(ElementReader(m, dock), m); });
+  return session.store().readWithDock(
+      [&](const DesktopModel& m, const ModelStore::DockView& dock) { return f(ElementReader(m, dock), m); });
 }
 
 bool trusted(X11Session& session) {

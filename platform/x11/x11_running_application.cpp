@@ -1,5 +1,7 @@
 #include "platform/x11/x11_running_application.h"
 
+#include <type_traits>
+
 #include "platform/x11/x11_session.h"
 
 namespace lumora::platform::x11 {
@@ -13,19 +15,20 @@ template <class T, class F>
 T X11RunningApplication::read(T fallback, F&& f) const {
   auto session = session_.lock();
   if (!session) return fallback;
-  return session->store().read([&](const DesktopModel& m) -> T {
+  return session->store().readWithDock([&](const DesktopModel& m, const ModelStore::DockView& dock) -> T {
     const Application* app = m.applications.find(pid_);
-    return app != nullptr ? f(m, *app) : fallback;
+    if (app == nullptr) return fallback;
+    if constexpr (std::is_invocable_v<F, const DesktopModel&, const Application&, bool>) {
+      return f(m, *app, dock() && dock()->application == pid_);
+    } else {
+      return f(m, *app);
+    }
   });
 }
 
 std::optional<std::string> X11RunningApplication::bundleIdentifier() const {
-  auto session = session_.lock();
-  if (!session) return std::nullopt;
-  const auto dock = session->store().dock();
-  if (dock && dock->application == pid_) return kDockBundleID;
-  return read<std::optional<std::string>>(std::nullopt, [](const DesktopModel&, const Application& a) {
-    return std::optional(a.bundleID);
+  return read<std::optional<std::string>>(std::nullopt, [](const DesktopModel&, const Application& a, bool isDock) {
+    return std::optional<std::string>(isDock ? kDockBundleID : a.bundleID);
   });
 }
 
@@ -55,11 +58,8 @@ Image X11RunningApplication::icon() const {
 }
 
 ActivationPolicy X11RunningApplication::activationPolicy() const {
-  auto session = session_.lock();
-  if (!session) return ActivationPolicy::prohibited;
-  const auto dock = session->store().dock();
-  if (dock && dock->application == pid_) return ActivationPolicy::accessory;
-  return read(ActivationPolicy::prohibited, [](const DesktopModel& m, const Application& a) {
+  return read(ActivationPolicy::prohibited, [](const DesktopModel& m, const Application& a, bool isDock) {
+    if (isDock) return ActivationPolicy::accessory;
     for (WindowId id : a.windows) {
       const ClientWindow* w = m.window(id);
       if (w != nullptr && w->type == WindowType::normal && !w->states.skipTaskbar) return ActivationPolicy::regular;

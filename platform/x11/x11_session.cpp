@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <xcb/composite.h>
-
 #include "platform/x11/x11_element.h"
 #include "platform/x11/x11_running_application.h"
 
@@ -36,9 +34,6 @@ void X11Session::start(const Options& options) {
       return 0;
     });
   }
-  // Every top-level window keeps its pixels off screen, so covered windows can be captured. The
-  // server still shows them itself: nothing changes on the screen.
-  if (x.extensions().composite) xcb_composite_redirect_subwindows(x.raw(), x.root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
   std::weak_ptr<X11Session> weak = weak_from_this();
   observers_->setElementTest([weak](const ElementKey& key) {
     auto self = weak.lock();
