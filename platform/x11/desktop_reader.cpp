@@ -107,13 +107,15 @@ DesktopReader::DesktopReader(XConnection& connection, ModelStore& store, Callbac
   xcb_change_window_attributes(c, x_.root(), XCB_CW_EVENT_MASK, &rootEvents);
   if (x_.extensions().randr) xcb_randr_select_input(c, x_.root(), XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE);
   if (x_.extensions().xinput) {
+    // Raw events come whatever grabs another client holds. (Button presses on the root are the
+    // window manager's to select.)
     struct {
       xcb_input_event_mask_t head;
       std::uint32_t mask;
-    } raw{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-          XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
-              XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
-    xcb_input_xi_select_events(c, x_.root(), 1, &raw.head);
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                    XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
+    xcb_input_xi_select_events(c, x_.root(), 1, &selection.head);
   }
   store_.edit([&](DesktopModel& m) {
     m.root = {0, 0, x_.screen().width_in_pixels, x_.screen().height_in_pixels};
@@ -310,6 +312,14 @@ void DesktopReader::handleGenericEvent(xcb_generic_event_t* event) {
   switch (generic->event_type) {
     case XCB_INPUT_RAW_MOTION: {
       const auto* e = reinterpret_cast<xcb_input_raw_motion_event_t*>(event);
+      pointerInput(Input::motion, e->time);
+      return;
+    }
+    case XCB_INPUT_MOTION:
+    case XCB_INPUT_ENTER:
+    case XCB_INPUT_LEAVE: {
+      // The time field stands at the same place in all three.
+      const auto* e = reinterpret_cast<xcb_input_motion_event_t*>(event);
       pointerInput(Input::motion, e->time);
       return;
     }
@@ -560,6 +570,7 @@ void DesktopReader::aspectAnswered(WindowId id, Aspect aspect, const std::functi
     if (t.outstanding == 0) {
       t.pending = false;
       if (t.record.frame != id) frames_[t.record.frame] = id;
+      if (t.record.type == WindowType::dock) followPointerOver(id);
       apply(store_.edit([&](DesktopModel& m) { return m.addWindow(t.record); }));
     }
   } else {
@@ -752,6 +763,20 @@ void DesktopReader::fetchFrameOf(WindowId id, WindowId from) {
 }
 
 // --- Pointer ---
+
+void DesktopReader::followPointerOver(WindowId dock) {
+  // Input synthesized with XTest (tests, remote-control tools) moves the pointer without raw motion,
+  // so the pointer's own motion over a dock, and its leaving it, are followed as well: the Dock's
+  // hover works whoever moves the pointer. A dock takes motion for itself, so it is selected on the
+  // dock's window, where every client that asks gets it.
+  if (!x_.extensions().xinput) return;
+  struct {
+    xcb_input_event_mask_t head;
+    std::uint32_t mask;
+  } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+              XCB_INPUT_XI_EVENT_MASK_MOTION | XCB_INPUT_XI_EVENT_MASK_ENTER | XCB_INPUT_XI_EVENT_MASK_LEAVE};
+  xcb_input_xi_select_events(x_.raw(), dock, 1, &selection.head);
+}
 
 void DesktopReader::pointerInput(PointerReport::Input input, std::uint32_t time) {
   // Motion reported while a position is being asked for is folded into that report.

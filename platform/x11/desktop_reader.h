@@ -125,6 +125,7 @@ class DesktopReader {
   void untrack(WindowId id);
   WindowId clientOfFrame(WindowId frame) const;
   // Pointer.
+  void followPointerOver(WindowId dock);
   void pointerInput(PointerReport::Input input, std::uint32_t time);
   void queryPointer();
 
