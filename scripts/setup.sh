@@ -14,6 +14,7 @@ packages=(
   ccache
   libxcb1-dev libxcb-composite0-dev libxcb-shm0-dev libxcb-xinput-dev libxcb-res0-dev libxcb-randr0-dev
   libsystemd-dev
+  desktop-file-utils dpkg-dev file
 )
 
 missing=()
