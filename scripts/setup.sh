@@ -18,6 +18,8 @@ packages=(
   libwnck-3-dev
   xvfb openbox tint2 plank bamfdaemon dbus-daemon libglib2.0-bin
   xterm xdotool x11-utils imagemagick
+  # Packaging and its checks
+  desktop-file-utils dpkg-dev file
 )
 
 missing=()

@@ -7,17 +7,19 @@
 #include <string>
 #include <string_view>
 
+#include "app/lumora/installation.h"
 #include "app/lumora/live_simulation.h"
 #include "app/lumora/real_desktop.h"
 #include "app/lumora/scenario_player.h"
 
 namespace {
 
-int usage() {
-  std::cerr << "usage: lumora [--settings]\n"
-               "       lumora --scenario FILE [--out FOLDER] [--engine-log=all]\n"
-               "       lumora --simulate [FILE] [--overlay TEXT]\n";
-  return 64;
+int usage(std::ostream& out, int status) {
+  out << "usage: lumora [--settings]\n"
+         "       lumora --scenario FILE [--out FOLDER] [--engine-log=all]\n"
+         "       lumora --simulate [FILE] [--overlay TEXT]\n"
+         "       lumora --version | --help\n";
+  return status;
 }
 
 struct Arguments {
@@ -28,6 +30,8 @@ struct Arguments {
   bool settings = false;
   std::string outputFolder;
   bool allEngineLines = false;
+  bool version = false;
+  bool help = false;
 };
 
 std::optional<Arguments> parse(int argc, char** argv) {
@@ -48,10 +52,15 @@ std::optional<Arguments> parse(int argc, char** argv) {
     } else if (arg == "--simulate") {
       args.simulateRequested = true;
       if (hasValue) args.simulate = argv[++i];
+    } else if (arg == "--version") {
+      args.version = true;
+    } else if (arg == "--help") {
+      args.help = true;
     } else {
       return std::nullopt;
     }
   }
+  if (args.version || args.help) return args;
   if (args.scenario && args.simulateRequested) return std::nullopt;
   if ((args.scenario || args.simulateRequested) && args.settings) return std::nullopt;
   if (args.overlay && !args.simulateRequested) return std::nullopt;
@@ -59,11 +68,24 @@ std::optional<Arguments> parse(int argc, char** argv) {
   return args;
 }
 
+// Docks match windows to the desktop file by their WM_CLASS, whose class Qt takes from the
+// application's name; Wayland and some docks go by the desktop file's name.
+void identifyApplication() {
+  QCoreApplication::setApplicationName(lumora::app::installation::kApplicationId);
+  QGuiApplication::setDesktopFileName(lumora::app::installation::kApplicationId);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const auto args = parse(argc, argv);
-  if (!args) return usage();
+  if (!args) return usage(std::cerr, 64);
+  if (args->help) return usage(std::cout, 0);
+  if (args->version) {
+    std::cout << "Lumora 2 " << lumora::app::installation::kVersion << '\n';
+    return 0;
+  }
+  identifyApplication();
 
   if (args->scenario) {
     // Scenarios run headless: widgets are laid out and painted, never shown.
