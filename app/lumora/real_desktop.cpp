@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "app/diagnostics/diagnostic_output.h"
+#include "app/lumora/installation.h"
+#include "app/lumora/login_program.h"
 #include "app/lumora/process_updates.h"
 #include "app/qt/qt_main_loop.h"
 #include "app/shell/lifecycle/app_delegate.h"
@@ -44,12 +46,6 @@ QIcon statusSymbolIcon(const std::string&) {
   return icon;
 }
 
-std::string executablePath() {
-  std::error_code error;
-  const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string("lumora") : path.string();
-}
-
 platform::Appearance desktopAppearance() {
   // Qt follows the desktop's colour scheme where the desktop tells one.
   const QColor window = QApplication::palette().color(QPalette::Window);
@@ -83,6 +79,7 @@ int runRealDesktop(const RealDesktopOptions& options) {
     case SingleInstance::Outcome::first: break;
   }
 
+  QGuiApplication::setWindowIcon(QIcon::fromTheme(installation::kApplicationId));
   runtime::ProductionRuntime runtime;
   runtime::ScopedRuntime runtimeScope(runtime);
   QtMainLoop mainLoop(runtime);
@@ -121,7 +118,8 @@ int runRealDesktop(const RealDesktopOptions& options) {
   }
   platform::x11::X11Platform::Peripherals peripherals;
   peripherals.userDefaults = std::make_unique<platform::desktop::FileUserDefaults>(*defaultsFile, report);
-  peripherals.loginItems = std::make_unique<platform::desktop::XdgAutostartLoginItems>(*autostartEntry, executablePath());
+  peripherals.loginItems =
+      std::make_unique<platform::desktop::XdgAutostartLoginItems>(*autostartEntry, programToStartAtLogin().string());
   peripherals.openURL = [](const std::string& url) {
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
   };

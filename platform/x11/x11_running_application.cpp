@@ -1,5 +1,7 @@
 #include "platform/x11/x11_running_application.h"
 
+#include <unistd.h>
+
 #include <type_traits>
 
 #include "platform/x11/x11_session.h"
@@ -58,8 +60,16 @@ Image X11RunningApplication::icon() const {
 }
 
 ActivationPolicy X11RunningApplication::activationPolicy() const {
-  return read(ActivationPolicy::prohibited, [](const DesktopModel& m, const Application& a, bool isDock) {
+  auto session = session_.lock();
+  if (!session) return ActivationPolicy::prohibited;
+  const ActivationPolicy own = session->ownActivationPolicy();
+  return read(ActivationPolicy::prohibited, [own](const DesktopModel& m, const Application& a, bool isDock) {
     if (isDock) return ActivationPolicy::accessory;
+    // This process's windows: the policy it gave itself.
+    for (WindowId id : a.windows) {
+      const ClientWindow* w = m.window(id);
+      if (w != nullptr && w->pid == static_cast<Pid>(::getpid())) return own;
+    }
     for (WindowId id : a.windows) {
       const ClientWindow* w = m.window(id);
       if (w != nullptr && w->type == WindowType::normal && !w->states.skipTaskbar) return ActivationPolicy::regular;

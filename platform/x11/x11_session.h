@@ -73,6 +73,11 @@ class X11Session : public std::enable_shared_from_this<X11Session> {
   // has none or the server did not answer in time.
   Image readIcon(WindowId window);
 
+  // The activation policy this process gave itself: its own windows' application reports it, so an
+  // accessory application stays one whatever windows it shows.
+  ActivationPolicy ownActivationPolicy() const { return ownPolicy_.load(); }
+  void setOwnActivationPolicy(ActivationPolicy policy) { ownPolicy_ = policy; }
+
   // Pointer reports from the reader, for the events service.
   void setPointerHandler(std::function<void(const PointerReport&)> handler);
 
@@ -92,6 +97,7 @@ class X11Session : public std::enable_shared_from_this<X11Session> {
   LocalNotificationCenter defaultCenter_;
   LocalNotificationCenter distributedCenter_;
   std::atomic<float> messagingTimeout_{2.0f};
+  std::atomic<ActivationPolicy> ownPolicy_{ActivationPolicy::regular};
 
   std::mutex applicationsMutex_;
   std::map<Pid, RunningApplicationPtr> applications_;

@@ -39,6 +39,10 @@ NotificationCenter& X11Workspace::notificationCenter() { return session_->worksp
 
 Pid X11OwnApplication::processIdentifier() { return static_cast<Pid>(::getpid()); }
 
+void X11OwnApplication::setActivationPolicy(ActivationPolicy policy) { session_->setOwnActivationPolicy(policy); }
+
+ActivationPolicy X11OwnApplication::activationPolicy() { return session_->ownActivationPolicy(); }
+
 bool X11OwnApplication::isActive() {
   // The active window is one of this process's own.
   return session_->store().read([](const DesktopModel& m) {

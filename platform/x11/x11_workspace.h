@@ -47,8 +47,8 @@ class X11OwnApplication final : public OwnApplication {
       : session_(std::move(session)), toolkit_(std::move(toolkit)) {}
 
   Pid processIdentifier() override;
-  void setActivationPolicy(ActivationPolicy policy) override { policy_ = policy; }
-  ActivationPolicy activationPolicy() override { return policy_; }
+  void setActivationPolicy(ActivationPolicy policy) override;
+  ActivationPolicy activationPolicy() override;
   bool isActive() override;
   void activateIgnoringOtherApps() override;
   std::shared_ptr<StatusItem> addStatusItem() override;
@@ -60,7 +60,6 @@ class X11OwnApplication final : public OwnApplication {
  private:
   std::shared_ptr<X11Session> session_;
   Toolkit toolkit_;
-  ActivationPolicy policy_ = ActivationPolicy::regular;
 };
 
 }  // namespace lumora::platform::x11
