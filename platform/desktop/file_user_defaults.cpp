@@ -78,13 +78,28 @@ std::string describeParseError(const nlohmann::json::parse_error& error) {
   return text;
 }
 
+// Far deeper than any setting nests, and shallow enough that turning the document into values,
+// which recurses, never exhausts the stack.
+constexpr int kDeepestNesting = 100;
+
 // The store the text holds. Throws UnsupportedValue with the reason the text is no store.
 Values parseStore(const std::string& text) {
+  const auto limitNesting = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+    const bool opens =
+        event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start;
+    if (opens && depth >= kDeepestNesting) {
+      throw UnsupportedValue("values nested deeper than " + std::to_string(kDeepestNesting) + " levels");
+    }
+    return true;
+  };
   nlohmann::json document;
   try {
-    document = nlohmann::json::parse(text);
+    document = nlohmann::json::parse(text, limitNesting);
   } catch (const nlohmann::json::parse_error& error) {
     throw UnsupportedValue(describeParseError(error));
+  } catch (const nlohmann::json::out_of_range&) {
+    // A number beyond the range of a double ("1e400").
+    throw UnsupportedValue("a number out of range");
   }
   if (!document.is_object()) throw UnsupportedValue("not a JSON object");
   Values values;

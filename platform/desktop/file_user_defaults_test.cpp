@@ -84,6 +84,8 @@ class FileUserDefaultsTest : public ::testing::Test {
 };
 
 TEST_F(FileUserDefaultsTest, EveryKindComesBackFromTheFileAsStored) {
+  Value deepest = Array{};  // the deepest nesting a file may hold: 99 arrays in the file's object
+  for (int level = 1; level < 99; ++level) deepest = Array{deepest};
   const std::vector<std::pair<std::string, Value>> values{
       {"true", true},
       {"false", false},
@@ -100,6 +102,7 @@ TEST_F(FileUserDefaultsTest, EveryKindComesBackFromTheFileAsStored) {
       {"text", "Lumora 2 — “quoted” \"\\ \n\t"},
       {"array", Array{1, 2.5, "x", true, Array{}, Dictionary{}}},
       {"dictionary", Dictionary{{"a", 1}, {"nested", Dictionary{{"b", Array{false}}}}}},
+      {"deepest", deepest},
       {"removed", "gone"},
       {"storedAbsent", "gone"},
   };
@@ -155,6 +158,11 @@ TEST_F(FileUserDefaultsTest, ValuesTheFileCannotHoldAreRefusedAndChangeNothing) 
   EXPECT_EQ(open()->object("key"), Value(1));
 }
 
+// `{"a": [[…]]}` with the object and the arrays nesting `levels` deep.
+std::string nested(std::size_t levels) {
+  return "{\"a\": " + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+}
+
 TEST_F(FileUserDefaultsTest, ABadFileIsReportedOnceKeptAsideAndTheStoreStartsEmpty) {
   struct Case {
     std::string name;
@@ -168,6 +176,10 @@ TEST_F(FileUserDefaultsTest, ABadFileIsReportedOnceKeptAsideAndTheStoreStartsEmp
       {"truncated JSON", "{\"hoverDelay\": 0.5, \"panelTh", "is corrupt (parse error at line 1, column 29: "},
       {"a JSON array", "[1, 2]", "is corrupt (not a JSON object)"},
       {"a null value", "{\"hoverDelay\": null}", "is corrupt (\"hoverDelay\" holds null)"},
+      {"a number out of range", "{\"hoverDelay\": -1e400}", "is corrupt (a number out of range)"},
+      {"values nested too deep", nested(101), "is corrupt (values nested deeper than 100 levels)"},
+      {"values nested deep enough to exhaust the stack", nested(1'000'000),
+       "is corrupt (values nested deeper than 100 levels)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
