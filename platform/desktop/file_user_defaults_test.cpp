@@ -300,8 +300,9 @@ TEST_F(FileUserDefaultsTest, AFailedWriteIsReportedAndTheChangeStaysInMemory) {
     runtime.advanceBy(FileUserDefaults::kWriteDelay);
 
     const std::string head = "user defaults file " + c.file.string() + " could not be written (" + c.error + "); ";
-    EXPECT_THAT(reports, ElementsAre(head + "the change of \"hoverDelay\" is kept in memory only",
-                                     head + "the changes of \"hoverDelay\", \"thumbnailWidth\" are kept in memory only"))
+    EXPECT_THAT(reports,
+                ElementsAre(head + "the change of \"hoverDelay\" is kept in memory only",
+                            head + "the changes of \"hoverDelay\", \"thumbnailWidth\" are kept in memory only"))
         << "the next write tries again with every change still unwritten";
     EXPECT_EQ(defaults->object("hoverDelay"), Value(0.25));
   }

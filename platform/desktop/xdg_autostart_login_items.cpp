@@ -53,7 +53,8 @@ bool isUtf8(std::string_view text) {
       if ((byte & 0xc0u) != 0x80) return false;
       codePoint = (codePoint << 6) | (byte & 0x3fu);
     }
-    if (codePoint < sequence.least || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff)) return false;
+    const bool surrogate = codePoint >= 0xd800 && codePoint <= 0xdfff;
+    if (codePoint < sequence.least || codePoint > 0x10ffff || surrogate) return false;
     text.remove_prefix(sequence.length);
   }
   return true;
