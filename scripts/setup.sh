@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the system packages the build needs (Debian). Safe to run again: it installs only what is missing.
+#   scripts/setup.sh        what the default, asan and tsan presets need
+#   scripts/setup.sh fuzz   that and the fuzz preset's clang with libFuzzer (scripts/fuzz.sh calls this)
 set -euo pipefail
 
 packages=(
@@ -21,6 +23,13 @@ packages=(
   # Packaging and its checks
   desktop-file-utils dpkg-dev file
 )
+for group in "$@"; do
+  case "$group" in
+    # clang 14 and its runtime (libFuzzer, the sanitizers); llvm-14 brings the symbolizer for reports.
+    fuzz) packages+=(clang libclang-rt-14-dev llvm-14) ;;
+    *) echo "setup: unknown group '$group'" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -77,8 +77,6 @@ runtime::Duration hoverDelay() {
   return runtime::seconds(std::min(delay, kLongestHoverDelaySeconds));
 }
 
-bool isBooleanTrue(const platform::Value& value) { return value.boolean() == true; }
-
 const char* boolText(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
@@ -235,7 +233,7 @@ RunningApplicationPtr DockMonitor::dockAppAtPoint(Point point) const {
 }
 
 std::optional<StageManagerHoverDetector::Group> DockMonitor::stageGroupAtPoint(Point point) const {
-  if (!isBooleanTrue(platform::current().userDefaults().object(kShowStageManagerPreviewsKey))) return std::nullopt;
+  if (platform::current().userDefaults().boolean(kShowStageManagerPreviewsKey) != true) return std::nullopt;
   if (!StageManagerHoverDetector::isStageManagerEnabled()) return std::nullopt;
   return StageManagerHoverDetector::groupAtPoint(point);
 }

@@ -434,6 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StageGateCase{"SettingAbsent", std::nullopt, true, false},
                       StageGateCase{"SettingOff", Value(false), true, false},
                       StageGateCase{"SettingNotABoolean", Value("true"), true, false},
+                      StageGateCase{"SettingOne", Value(1), true, true},
                       StageGateCase{"StageManagerOff", Value(true), false, false},
                       StageGateCase{"BothOn", Value(true), true, true}),
     CaseName());

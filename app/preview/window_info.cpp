@@ -16,11 +16,9 @@ namespace {
 // The Space kinds a window's Space marks look at.
 constexpr std::uint32_t kWindowSpacesMask = 7;
 
-// On unless the key holds a boolean false.
+// On unless the key holds a Boolean false.
 bool showsMinimizedWindows() {
-  const platform::Value value = platform::current().userDefaults().object("showMinimizedWindows");
-  const auto flag = value.boolean();
-  return !(flag && !*flag);
+  return platform::current().userDefaults().boolean("showMinimizedWindows").value_or(true);
 }
 
 // The Spaces the window server reports for the window, in its order; none when it reports none.

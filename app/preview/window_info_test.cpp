@@ -88,7 +88,7 @@ TEST_F(WindowInfoTest, WindowsComeInTheWindowServersOrderWithTheFrontmostOpenOne
   EXPECT_EQ(activeOf(load(editor)), std::nullopt);
 }
 
-TEST_F(WindowInfoTest, MinimizedWindowsAreLeftOutOnlyWhenTheSettingHoldsFalse) {
+TEST_F(WindowInfoTest, MinimizedWindowsAreLeftOutOnlyWhenTheSettingReadsFalse) {
   const WindowNumber open1 = open("Open");
   const WindowNumber hidden = open("Minimized");
   minimize(hidden);
@@ -101,6 +101,8 @@ TEST_F(WindowInfoTest, MinimizedWindowsAreLeftOutOnlyWhenTheSettingHoldsFalse) {
       {"absent", platform::Value(), {hidden, open1}},
       {"true", platform::Value(true), {hidden, open1}},
       {"false", platform::Value(false), {open1}},
+      {"zero, which reads as false", platform::Value(0), {open1}},
+      {"one, which reads as true", platform::Value(1), {hidden, open1}},
       {"not a boolean", platform::Value("no"), {hidden, open1}},
   };
   for (const Case& c : cases) {

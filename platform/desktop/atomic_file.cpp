@@ -44,6 +44,10 @@ void syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
+FileStamp FileStamp::of(const struct stat& info) {
+  return {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
+
 std::string describeError(int error) { return std::system_category().message(error); }
 
 std::optional<std::string> createFolders(const std::filesystem::path& folder) {
@@ -60,7 +64,7 @@ std::optional<std::string> createFolders(const std::filesystem::path& folder) {
 }
 
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
-                                               mode_t mode) {
+                                               mode_t mode, FileStamp* written) {
   const std::filesystem::path folder = file.parent_path();
   if (auto error = createFolders(folder)) return error;
 
@@ -78,6 +82,14 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& file
     error = "cannot write " + temporary.string() + ": " + *writeError;
   } else if (::fsync(fd) != 0) {
     error = failure("cannot flush", temporary, errno);
+  } else if (written != nullptr) {
+    // Renaming keeps the inode, the size and the modification time, so this is the new file's stamp.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+      error = failure("cannot examine", temporary, errno);
+    } else {
+      *written = FileStamp::of(info);
+    }
   }
   if (::close(fd) != 0 && !error) error = failure("cannot close", temporary, errno);
   if (!error && ::rename(temporary.c_str(), file.c_str()) != 0) error = failure("cannot replace", file, errno);

@@ -2,37 +2,55 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/desktop/xdg_config_home.h"
 #include "platform/preferences.h"
+#include "runtime/clock.h"
 
 namespace lumora::platform::desktop {
 
-// The application's user defaults in one JSON object file. Every change is written through at
-// once, atomically, so the file always holds a complete earlier or later state. Safe to use from
-// any thread.
+// The application's user defaults in one JSON object file, which others may write too (a second
+// instance of the application, a hand edit). Safe to use from any thread.
 //
-// Problems never stop the store; each is told to the reporter in one line naming the file:
-// - a file that cannot be read or is no valid store (bad JSON, not an object, null values) is
-//   moved aside as "<file>.corrupt-<UTC time>" (never deleted, never overwritten) and the store
-//   starts empty; if it cannot be moved it stays untouched and changes live in memory only;
-// - a failed write keeps the change in memory;
+// Reads answer from memory, after a look at the file's stamp (device, inode, size, modification
+// time): a file that is not the one last read or written is read again first. Changes go to memory
+// at once and are written on a serial queue of the current runtime `kWriteDelay` after the first of
+// them, together with every change made meanwhile, so a burst of changes (a slider being dragged)
+// costs one write. A write reads the file again when it changed and merges by key: our unwritten
+// changes, removals included, win for their keys; the file's values stand for every other key.
+// The file is replaced atomically, so it always holds a complete earlier or later state.
+// Destroying the store writes what is still unwritten.
+//
+// Problems never stop the store; each is told to the reporter in one line naming the file (the
+// reporter may be called on the writing queue):
+// - a file that is no valid store (bad JSON, not an object, null values) is moved aside as
+//   "<file>.corrupt-<UTC time>" (never deleted, never overwritten) and the store goes on as if
+//   there were no file; if it cannot be moved it stays untouched and changes live in memory only;
+// - a file that cannot be read (no permission, an I/O error) is left alone and never written over
+//   while it cannot be read: changes stay in memory and are written once it can be read again;
+// - a failed write keeps the changes in memory, for the next write to try again;
 // - a value of a kind the file cannot hold (URL, data, element, image, non-finite number) is
 //   refused and nothing changes.
 class FileUserDefaults final : public UserDefaults {
  public:
   using Reporter = std::function<void(const std::string& line)>;
 
+  // Long enough to gather the changes of a dragged slider into one write, short enough that a
+  // crash soon after a change rarely loses it.
+  static constexpr runtime::Duration kWriteDelay = std::chrono::milliseconds(500);
+
   // <configuration folder>/lumora2/defaults.json (see xdgConfigHome()).
   static std::optional<std::filesystem::path> defaultPath(const EnvironmentLookup& environment);
 
-  // Reads `file` at once; a missing file is an empty store and is created on the first change.
+  // Reads `file` at once; a missing file is an empty store and is created by the first write.
+  // Writes go to a serial queue of the runtime current now.
   FileUserDefaults(std::filesystem::path file, Reporter reporter);
+  // Writes the changes still unwritten, on the calling thread.
+  ~FileUserDefaults() override;
   FileUserDefaults(const FileUserDefaults&) = delete;
   FileUserDefaults& operator=(const FileUserDefaults&) = delete;
 
@@ -44,18 +62,10 @@ class FileUserDefaults final : public UserDefaults {
   std::vector<std::string> keys() override;
 
  private:
-  void load();
-  // Moves the bad file out of the way; answers the line that tells so.
-  std::string setAside(const std::string& problem);
-  // Writes the whole store; answers the problem line for a change of `key` when that fails.
-  std::optional<std::string> persist(const std::string& key);
+  class Store;
 
-  const std::filesystem::path file_;
-  const Reporter reporter_;
-  std::mutex mutex_;
-  std::map<std::string, Value> values_;
-  // Set when a bad file could not be moved aside: it is left as it is.
-  bool memoryOnly_ = false;
+  // Shared with the queued write, which may still be running on another thread when the store goes.
+  std::shared_ptr<Store> store_;
 };
 
 }  // namespace lumora::platform::desktop

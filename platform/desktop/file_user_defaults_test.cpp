@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -17,6 +21,8 @@
 
 #include "platform/desktop/testing/temporary_folder.h"
 #include "platform/desktop/value_json.h"
+#include "runtime/production_runtime.h"
+#include "runtime/virtual_runtime.h"
 
 namespace lumora::platform {
 
@@ -60,12 +66,26 @@ class FileUserDefaultsTest : public ::testing::Test {
     return aside.empty() ? std::filesystem::path() : aside.front();
   }
 
+  // What the file holds, read without a store.
+  nlohmann::json fileContents() const { return nlohmann::json::parse(readText(file)); }
+
+  // Another writer replaces the file as the store does: a new file renamed over the old one.
+  void replaceFile(const nlohmann::json& contents) const {
+    const std::filesystem::path temporary = file.parent_path() / "other-writer.tmp";
+    writeText(temporary, contents.dump());
+    std::filesystem::rename(temporary, file);
+  }
+
+  runtime::VirtualRuntime runtime;
+  runtime::ScopedRuntime scopedRuntime{runtime};
   TemporaryFolder folder;
   std::filesystem::path file = folder.path() / "lumora2" / "defaults.json";
   std::vector<std::string> reports;
 };
 
 TEST_F(FileUserDefaultsTest, EveryKindComesBackFromTheFileAsStored) {
+  Value deepest = Array{};  // the deepest nesting a file may hold: 99 arrays in the file's object
+  for (int level = 1; level < 99; ++level) deepest = Array{deepest};
   const std::vector<std::pair<std::string, Value>> values{
       {"true", true},
       {"false", false},
@@ -82,6 +102,7 @@ TEST_F(FileUserDefaultsTest, EveryKindComesBackFromTheFileAsStored) {
       {"text", "Lumora 2 — “quoted” \"\\ \n\t"},
       {"array", Array{1, 2.5, "x", true, Array{}, Dictionary{}}},
       {"dictionary", Dictionary{{"a", 1}, {"nested", Dictionary{{"b", Array{false}}}}}},
+      {"deepest", deepest},
       {"removed", "gone"},
       {"storedAbsent", "gone"},
   };
@@ -133,39 +154,37 @@ TEST_F(FileUserDefaultsTest, ValuesTheFileCannotHoldAreRefusedAndChangeNothing) 
                                      "dictionaries of them can be stored"));
     EXPECT_EQ(defaults->object("key"), Value(1)) << c.what;
   }
+  defaults.reset();
   EXPECT_EQ(open()->object("key"), Value(1));
 }
 
-struct CorruptCase {
-  std::string name;
-  // The file's bytes; none puts a folder in the file's place.
-  std::optional<std::string> contents;
-  // The line's account of the problem, from its start (parse errors go on with nlohmann's text).
-  std::string problem;
-  bool withoutReadPermission = false;
-};
+// `{"a": [[…]]}` with the object and the arrays nesting `levels` deep.
+std::string nested(std::size_t levels) {
+  return "{\"a\": " + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+}
 
 TEST_F(FileUserDefaultsTest, ABadFileIsReportedOnceKeptAsideAndTheStoreStartsEmpty) {
-  const std::vector<CorruptCase> cases{
+  struct Case {
+    std::string name;
+    std::string contents;
+    // The line's account of the problem, from its start (parse errors go on with nlohmann's text).
+    std::string problem;
+  };
+  const std::vector<Case> cases{
       {"garbage bytes", std::string("\x00\xff\xfe garbage", 11), "is corrupt (parse error at line 1, column 1: "},
       {"empty file", "", "is corrupt (parse error at line 1, column 1: "},
       {"truncated JSON", "{\"hoverDelay\": 0.5, \"panelTh", "is corrupt (parse error at line 1, column 29: "},
       {"a JSON array", "[1, 2]", "is corrupt (not a JSON object)"},
       {"a null value", "{\"hoverDelay\": null}", "is corrupt (\"hoverDelay\" holds null)"},
-      {"a folder in the file's place", std::nullopt, "is unreadable (Is a directory)"},
-      {"a file without read permission", "{}", "is unreadable (Permission denied)", true},
+      {"a number out of range", "{\"hoverDelay\": -1e400}", "is corrupt (a number out of range)"},
+      {"values nested too deep", nested(101), "is corrupt (values nested deeper than 100 levels)"},
+      {"values nested deep enough to exhaust the stack", nested(1'000'000),
+       "is corrupt (values nested deeper than 100 levels)"},
   };
-  const bool permissionsApply = folder.permissionsApply();
-  for (const CorruptCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.withoutReadPermission && !permissionsApply) continue;  // running as root: every file is readable
     std::filesystem::remove_all(file.parent_path());
-    if (c.contents) {
-      writeText(file, *c.contents);
-    } else {
-      std::filesystem::create_directories(file / "inside");
-    }
-    if (c.withoutReadPermission) std::filesystem::permissions(file, std::filesystem::perms::none);
+    writeText(file, c.contents);
     reports.clear();
 
     auto defaults = open();
@@ -176,16 +195,60 @@ TEST_F(FileUserDefaultsTest, ABadFileIsReportedOnceKeptAsideAndTheStoreStartsEmp
     EXPECT_THAT(reports[0], EndsWith("; kept as " + aside.string() + ", using defaults"));
     EXPECT_EQ(reports[0].find_first_of("\n\r"), std::string::npos);
     EXPECT_THAT(aside.filename().string(), ::testing::MatchesRegex(R"(defaults\.json\.corrupt-[0-9]{8}T[0-9]{6}Z)"));
-    if (c.contents) {
-      std::filesystem::permissions(aside, std::filesystem::perms::owner_read);
-      EXPECT_EQ(readText(aside), *c.contents) << "the bad file is kept as it was";
-    } else {
-      EXPECT_TRUE(std::filesystem::exists(aside / "inside"));
-    }
+    EXPECT_EQ(readText(aside), c.contents) << "the bad file is kept as it was";
     EXPECT_THAT(defaults->keys(), IsEmpty());
 
     defaults->set("hoverDelay", 0.5);
+    runtime.advanceBy(FileUserDefaults::kWriteDelay);
     EXPECT_EQ(open()->object("hoverDelay"), Value(0.5)) << "the next write makes a good file";
+    EXPECT_THAT(reports, SizeIs(1));
+  }
+}
+
+// Only a file that cannot be parsed is corrupt: one that cannot be read may be perfectly good.
+TEST_F(FileUserDefaultsTest, AFileThatCannotBeReadIsLeftAloneAndNotWrittenOverUntilItCanBe) {
+  struct Case {
+    std::string name;
+    std::function<void()> block;
+    std::string error;
+    bool needsPermissions = false;
+  };
+  const std::vector<Case> cases{
+      {"a folder in the file's place", [&] { std::filesystem::create_directories(file / "inside"); },
+       "Is a directory"},
+      {"a link that leads round in a loop", [&] { std::filesystem::create_symlink(file.filename(), file); },
+       "Too many levels of symbolic links"},
+      {"a file without read permission",
+       [&] {
+         writeText(file, R"({"panelTheme": "light"})");
+         std::filesystem::permissions(file, std::filesystem::perms::none);
+       },
+       "Permission denied", true},
+  };
+  const bool permissionsApply = folder.permissionsApply();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsPermissions && !permissionsApply) continue;  // running as root: every file is readable
+    std::filesystem::remove_all(file.parent_path());
+    std::filesystem::create_directories(file.parent_path());
+    c.block();
+    reports.clear();
+
+    auto defaults = open();
+    defaults->set("hoverDelay", 0.25);
+    runtime.advanceBy(std::chrono::seconds(2));
+
+    EXPECT_THAT(reports, ElementsAre("user defaults file " + file.string() + " cannot be read (" + c.error +
+                                     "); it is left as it is and changes are kept in memory until it can be read"));
+    EXPECT_EQ(defaults->object("hoverDelay"), Value(0.25));
+    EXPECT_THAT(entryNames(file.parent_path()), ElementsAre("defaults.json")) << "nothing set aside or written";
+
+    std::filesystem::remove_all(file);
+    writeText(file, R"({"panelTheme": "dark"})");
+    EXPECT_EQ(defaults->object("panelTheme"), Value("dark")) << "read at the first look once it can be";
+    runtime.advanceBy(FileUserDefaults::kWriteDelay);
+    EXPECT_EQ(fileContents(), (nlohmann::json{{"hoverDelay", 0.25}, {"panelTheme", "dark"}}))
+        << "the change kept in memory is written then";
     EXPECT_THAT(reports, SizeIs(1));
   }
 }
@@ -232,9 +295,15 @@ TEST_F(FileUserDefaultsTest, AFailedWriteIsReportedAndTheChangeStaysInMemory) {
     auto defaults = open(c.file);
 
     defaults->set("hoverDelay", 0.25);
+    runtime.advanceBy(FileUserDefaults::kWriteDelay);
+    defaults->set("thumbnailWidth", 150);
+    runtime.advanceBy(FileUserDefaults::kWriteDelay);
 
-    EXPECT_THAT(reports, ElementsAre("user defaults file " + c.file.string() + " could not be written (" + c.error +
-                                     "); the change of \"hoverDelay\" is kept in memory only"));
+    const std::string head = "user defaults file " + c.file.string() + " could not be written (" + c.error + "); ";
+    EXPECT_THAT(reports,
+                ElementsAre(head + "the change of \"hoverDelay\" is kept in memory only",
+                            head + "the changes of \"hoverDelay\", \"thumbnailWidth\" are kept in memory only"))
+        << "the next write tries again with every change still unwritten";
     EXPECT_EQ(defaults->object("hoverDelay"), Value(0.25));
   }
   EXPECT_THAT(entryNames(folder.path()), ::testing::Each(::testing::Not(::testing::HasSubstr(".tmp-"))));
@@ -251,6 +320,7 @@ TEST_F(FileUserDefaultsTest, ABadFileThatCannotBeMovedIsLeftAlone) {
 
   auto defaults = open();
   defaults->set("hoverDelay", 0.25);
+  runtime.advanceBy(std::chrono::seconds(2));
 
   ASSERT_THAT(reports, SizeIs(1));
   EXPECT_THAT(reports[0], StartsWith("user defaults file " + file.string() + " is corrupt (parse error"));
@@ -258,6 +328,152 @@ TEST_F(FileUserDefaultsTest, ABadFileThatCannotBeMovedIsLeftAlone) {
                                    "changes are kept in memory only; using defaults"));
   EXPECT_EQ(defaults->object("hoverDelay"), Value(0.25));
   EXPECT_EQ(readText(file), "not json");
+
+  std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all);
+  writeText(file, R"({"panelTheme": "dark"})");
+  EXPECT_EQ(defaults->object("panelTheme"), Value("dark")) << "a mended file is read at the next look";
+  defaults.reset();
+  EXPECT_THAT(reports, SizeIs(1));
+  EXPECT_EQ(fileContents(), (nlohmann::json{{"hoverDelay", 0.25}, {"panelTheme", "dark"}}));
+}
+
+TEST_F(FileUserDefaultsTest, ChangesAreReadAtOnceAndWrittenTogetherAfterTheDelay) {
+  using std::chrono::milliseconds;
+  auto defaults = open();
+  defaults->set("thumbnailWidth", 150);
+  EXPECT_EQ(defaults->object("thumbnailWidth"), Value(150)) << "memory first";
+  runtime.advanceBy(milliseconds(200));
+  defaults->set("thumbnailWidth", 160);
+  runtime.advanceBy(milliseconds(200));
+  defaults->set("thumbnailWidth", 170);
+  defaults->set("hoverDelay", 0.3);
+  defaults->remove("hoverDelay");
+  defaults->set("panelTheme", "dark");
+  runtime.advanceBy(milliseconds(99));
+  EXPECT_FALSE(std::filesystem::exists(file)) << "nothing is written within the delay";
+
+  runtime.advanceBy(milliseconds(1));
+  EXPECT_EQ(fileContents(), (nlohmann::json{{"panelTheme", "dark"}, {"thumbnailWidth", 170}}))
+      << "one write, the delay after the first change, carries every change since";
+
+  const auto written = std::filesystem::last_write_time(file);
+  const auto inodeOf = [](const std::filesystem::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_ino;
+  };
+  const auto inode = inodeOf(file);
+  defaults->set("thumbnailWidth", 170);
+  defaults->remove("never stored");
+  runtime.advanceBy(std::chrono::seconds(5));
+  EXPECT_EQ(inodeOf(file), inode) << "changes that leave the values as they are write nothing";
+  EXPECT_EQ(std::filesystem::last_write_time(file), written);
+  EXPECT_THAT(reports, IsEmpty());
+}
+
+TEST_F(FileUserDefaultsTest, AWriteStillPendingIsMadeWhenTheStoreGoes) {
+  auto defaults = open();
+  defaults->set("hoverDelay", 0.7);
+  defaults.reset();
+  EXPECT_EQ(fileContents(), (nlohmann::json{{"hoverDelay", 0.7}}));
+
+  replaceFile({{"hoverDelay", 0.9}});
+  runtime.advanceBy(std::chrono::seconds(2));
+  EXPECT_EQ(fileContents(), (nlohmann::json{{"hoverDelay", 0.9}})) << "the scheduled write is gone with the store";
+  EXPECT_THAT(reports, IsEmpty());
+}
+
+TEST_F(FileUserDefaultsTest, AnotherWritersChangesAreSeenAndKeptForTheKeysWeDidNotChange) {
+  struct Case {
+    std::string name;
+    std::function<void(const nlohmann::json&)> write;
+  };
+  const std::vector<Case> cases{
+      {"a second instance, which replaces the file", [&](const nlohmann::json& json) { replaceFile(json); }},
+      {"an editor that writes the file in place",
+       [&](const nlohmann::json& json) { std::ofstream(file, std::ios::binary | std::ios::trunc) << json.dump(2); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(file.parent_path());
+    writeText(file, nlohmann::json{{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}}.dump());
+    auto defaults = open();
+    defaults->set("a", 2);
+    defaults->remove("b");
+
+    c.write({{"a", 9}, {"b", 9}, {"c", 9}, {"e", 9}});
+
+    EXPECT_EQ(defaults->object("c"), Value(9)) << "the other writer's change is read at the next look";
+    EXPECT_EQ(defaults->object("a"), Value(2)) << "our unwritten change wins";
+    EXPECT_TRUE(defaults->object("b").isAbsent()) << "so does our unwritten removal";
+    EXPECT_THAT(defaults->keys(), ElementsAre("a", "c", "e"));
+    runtime.advanceBy(FileUserDefaults::kWriteDelay);
+    EXPECT_EQ(fileContents(), (nlohmann::json{{"a", 2}, {"c", 9}, {"e", 9}}));
+  }
+  EXPECT_THAT(reports, IsEmpty());
+}
+
+TEST_F(FileUserDefaultsTest, TwoStoresOnOneFileKeepEachOthersChanges) {
+  auto first = open();
+  auto second = open();
+  first->set("hoverDelay", 0.6);
+  second->set("panelTheme", "dark");
+  first->set("animationEnabled", false);
+  runtime.advanceBy(FileUserDefaults::kWriteDelay);
+
+  const nlohmann::json both{{"animationEnabled", false}, {"hoverDelay", 0.6}, {"panelTheme", "dark"}};
+  EXPECT_EQ(fileContents(), both);
+  EXPECT_EQ(first->object("panelTheme"), Value("dark"));
+  EXPECT_EQ(second->object("hoverDelay"), Value(0.6));
+
+  second->remove("hoverDelay");
+  first.reset();
+  second.reset();
+  EXPECT_EQ(fileContents(), (nlohmann::json{{"animationEnabled", false}, {"panelTheme", "dark"}}));
+  EXPECT_THAT(reports, IsEmpty());
+}
+
+// Real threads: changes and reads on several queues go on until the store's own queued write has
+// landed in between them. The assertions hold under any interleaving; the sanitizer builds check
+// the rest.
+TEST(FileUserDefaultsConcurrencyTest, ChangesAndReadsOnManyThreadsMeetTheQueuedWrite) {
+  constexpr int kQueues = 3;
+  constexpr int kLeastRounds = 200;
+  runtime::ProductionRuntime productionRuntime;
+  runtime::ScopedRuntime scoped(productionRuntime);
+  TemporaryFolder folder;
+  const std::filesystem::path file = folder.path() / "defaults.json";
+  std::atomic<int> reports{0};
+  auto defaults = std::make_unique<FileUserDefaults>(file, [&reports](const std::string&) { ++reports; });
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::vector<std::shared_ptr<runtime::SerialQueue>> queues;
+  std::vector<std::future<int>> lastRounds;
+  for (int q = 0; q < kQueues; ++q) {
+    auto done = std::make_shared<std::promise<int>>();
+    lastRounds.push_back(done->get_future());
+    queues.push_back(productionRuntime.makeSerialQueue("writer " + std::to_string(q)));
+    queues.back()->post([&defaults, &file, deadline, q, done] {
+      const std::string key = "key" + std::to_string(q);
+      int round = 0;
+      while (round < kLeastRounds || (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline)) {
+        ++round;
+        defaults->set(key, round);
+        if (defaults->object(key) != Value(round) || defaults->keys().empty()) {
+          ADD_FAILURE() << key << " did not read back in round " << round;
+          break;
+        }
+      }
+      done->set_value(round);
+    });
+  }
+  nlohmann::json expected = nlohmann::json::object();
+  for (int q = 0; q < kQueues; ++q) expected["key" + std::to_string(q)] = lastRounds[static_cast<std::size_t>(q)].get();
+  EXPECT_TRUE(std::filesystem::exists(file)) << "the queued write came while the threads were busy";
+  defaults.reset();
+
+  EXPECT_EQ(nlohmann::json::parse(readText(file)), expected);
+  EXPECT_EQ(reports.load(), 0);
 }
 
 }  // namespace

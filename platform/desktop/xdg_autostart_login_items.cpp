@@ -23,6 +23,51 @@ bool hasControlCharacter(std::string_view text) {
   });
 }
 
+// What a byte of UTF-8 starts: a sequence of `length` bytes (none for a byte that starts none) whose
+// lead contributes the bits of `bits` and which encodes a code point of at least `least`.
+struct Lead {
+  std::size_t length = 0;
+  unsigned bits = 0;
+  char32_t least = 0;
+};
+
+Lead leadOf(unsigned char byte) {
+  if (byte < 0x80) return {1, 0x7f, 0};
+  if (byte < 0xc0) return {};
+  if (byte < 0xe0) return {2, 0x1f, 0x80};
+  if (byte < 0xf0) return {3, 0x0f, 0x800};
+  if (byte < 0xf8) return {4, 0x07, 0x10000};
+  return {};
+}
+
+// Well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no surrogates,
+// nothing beyond U+10FFFF.
+bool isUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const auto lead = static_cast<unsigned char>(text.front());
+    const Lead sequence = leadOf(lead);
+    if (sequence.length == 0 || text.size() < sequence.length) return false;
+    char32_t codePoint = lead & sequence.bits;
+    for (std::size_t i = 1; i < sequence.length; ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if ((byte & 0xc0u) != 0x80) return false;
+      codePoint = (codePoint << 6) | (byte & 0x3fu);
+    }
+    const bool surrogate = codePoint >= 0xd800 && codePoint <= 0xdfff;
+    if (codePoint < sequence.least || codePoint > 0x10ffff || surrogate) return false;
+    text.remove_prefix(sequence.length);
+  }
+  return true;
+}
+
+// Why `program` cannot be the entry's command; none when it can.
+std::optional<std::string> unfitProgram(std::string_view program) {
+  // A launcher reads the entry line by line, and reads its values as UTF-8 text only.
+  if (hasControlCharacter(program)) return "its path holds a control character";
+  if (!isUtf8(program)) return "its path is not UTF-8 text";
+  return std::nullopt;
+}
+
 // `program` as the Exec key's one quoted argument. Inside the quotes `"`, `` ` ``, `$` and `\` take a
 // backslash and `%` is doubled (it starts field codes); then the value's own escaping doubles
 // every backslash. So nothing in the path can end the argument or expand into another.
@@ -92,9 +137,8 @@ LoginItemStatus XdgAutostartLoginItems::status() {
 }
 
 std::optional<std::string> XdgAutostartLoginItems::registerItem() {
-  if (hasControlCharacter(executable_)) {
-    return "cannot start the application at login: its path holds a control character, which an autostart entry "
-           "cannot hold";
+  if (const auto unfit = unfitProgram(executable_)) {
+    return "cannot start the application at login: " + *unfit + ", which an autostart entry cannot hold";
   }
   const std::string contents = "[Desktop Entry]\n"
                                "Type=Application\n"

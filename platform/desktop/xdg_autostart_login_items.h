@@ -18,7 +18,8 @@ class XdgAutostartLoginItems final : public LoginItems {
   // <configuration folder>/autostart/lumora2.desktop (see xdgConfigHome()).
   static std::optional<std::filesystem::path> defaultEntryPath(const EnvironmentLookup& environment);
 
-  // `executable` is what the entry starts, as one argument whatever characters it holds.
+  // `executable` is what the entry starts, as one argument whatever characters it holds; a path an
+  // entry cannot hold (control characters, bytes that are not UTF-8) is refused when registering.
   XdgAutostartLoginItems(std::filesystem::path entryFile, std::string executable);
 
   LoginItemStatus status() override;

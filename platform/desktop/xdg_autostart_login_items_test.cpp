@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/testing/desktop_entry_exec.h"
 #include "platform/desktop/testing/temporary_folder.h"
 
 namespace lumora::platform::desktop {
@@ -15,6 +16,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Optional;
 using testing::entryNames;
 using testing::readText;
 using testing::TemporaryFolder;
@@ -70,12 +72,40 @@ TEST_F(XdgAutostartLoginItemsTest, TheExecutableIsOneQuotedArgumentWhateverItsPa
       {R"(/tmp/back\slash)", R"(Exec="/tmp/back\\\\slash")"},
       {"/tmp/`id`", R"(Exec="/tmp/\\`id\\`")"},
       {"/tmp/it's; rm -rf ~ &", R"(Exec="/tmp/it's; rm -rf ~ &")"},
+      {"/home/zoë/\xf0\x9f\x9a\x80/lumora", "Exec=\"/home/zoë/\xf0\x9f\x9a\x80/lumora\""},
   };
   for (const Case& c : cases) {
     XdgAutostartLoginItems items(entry, c.executable);
     EXPECT_EQ(items.registerItem(), std::nullopt) << c.executable;
     EXPECT_EQ(execLine(), c.exec) << c.executable;
+    EXPECT_THAT(testing::execArguments(readText(entry)), Optional(ElementsAre(c.executable)))
+        << "a launcher reads back exactly the path";
   }
+}
+
+// The check above and the fuzz target trust this reading of entries; it must refuse what a launcher
+// would not run as written.
+TEST(DesktopEntryExecTest, ReadsArgumentsAsALauncherDoes) {
+  struct Case {
+    std::string entry;
+    std::optional<std::vector<std::string>> arguments;
+  };
+  using Arguments = std::vector<std::string>;
+  const std::vector<Case> cases{
+      {"[Desktop Entry]\nExec = /usr/bin/app  --flag\n", Arguments{"/usr/bin/app", "--flag"}},
+      {"[Desktop Entry]\nExec=\"/a b/c\" 100%%\n", Arguments{"/a b/c", "100%"}},
+      {"[Desktop Entry]\nExec=\"/x\\\\\"y\\\\$z\"\n", Arguments{"/x\"y$z"}},
+      {"[Desktop Entry]\nExec=/first\n[Other]\nExec=/second\n", Arguments{"/first"}},
+      {"[Desktop Entry]\nName=No command\n", std::nullopt},
+      {"[Desktop Entry]\nExec=\"/open\n", std::nullopt},
+      {"[Desktop Entry]\nExec=/usr/bin/app %u\n", std::nullopt},
+      {"[Desktop Entry]\nExec=/usr/bin/a;b\n", std::nullopt},
+      {"[Desktop Entry]\nExec=\"/a$b\"\n", std::nullopt},
+      {"[Desktop Entry]\nExec=\"/a\"b\n", std::nullopt},
+      {"[Desktop Entry]\nExec=\\q\n", std::nullopt},
+      {"[Desktop Entry]\nExec=\"/caf\xe9\"\n", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(testing::execArguments(c.entry), c.arguments) << c.entry;
 }
 
 TEST_F(XdgAutostartLoginItemsTest, AnEntryTheUserSwitchedOffIsNotRegistered) {
@@ -116,9 +146,24 @@ TEST_F(XdgAutostartLoginItemsTest, FailuresSayWhyAndLeaveNothingHalfWritten) {
             "cannot remove the autostart entry " + entry.string() + " (Is a directory)");
 
   std::filesystem::remove_all(entry);
-  EXPECT_EQ(XdgAutostartLoginItems(entry, "/tmp/new\nline").registerItem(),
-            "cannot start the application at login: its path holds a control character, which an autostart entry "
-            "cannot hold");
+  struct Refusal {
+    std::string executable;
+    std::string reason;
+  };
+  const std::vector<Refusal> refusals{
+      {"/tmp/new\nline", "its path holds a control character"},
+      {"/tmp/tab\there", "its path holds a control character"},
+      {"/opt/caf\xe9/lumora", "its path is not UTF-8 text"},
+      {"/opt/\xc3", "its path is not UTF-8 text"},
+      {"/opt/\xc0\xaf", "its path is not UTF-8 text"},
+      {"/opt/\xed\xa0\x80", "its path is not UTF-8 text"},
+      {"/opt/\xf4\x90\x80\x80", "its path is not UTF-8 text"},
+  };
+  for (const Refusal& r : refusals) {
+    EXPECT_EQ(XdgAutostartLoginItems(entry, r.executable).registerItem(),
+              "cannot start the application at login: " + r.reason + ", which an autostart entry cannot hold")
+        << r.executable;
+  }
   EXPECT_THAT(entryNames(entry.parent_path()), IsEmpty());
 }
 

@@ -66,7 +66,7 @@ double AppSettings::readDouble(const char* key, double fallbackValue) const {
 }
 
 bool AppSettings::readBool(const char* key, bool fallbackValue) const {
-  return userDefaults().object(key).boolean().value_or(fallbackValue);
+  return userDefaults().boolean(key).value_or(fallbackValue);
 }
 
 std::string AppSettings::readString(const char* key, const char* fallbackValue) const {

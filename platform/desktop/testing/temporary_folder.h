@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,11 +16,12 @@
 
 namespace lumora::platform::desktop::testing {
 
-// A fresh folder under /tmp for one test, removed with everything in it afterwards.
+// A fresh folder under $TMPDIR (else /tmp) for one test, removed with everything in it afterwards.
 class TemporaryFolder {
  public:
   TemporaryFolder() {
-    std::string pattern = "/tmp/lumora-desktop-XXXXXX";
+    const char* const base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/lumora-desktop-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
     path_ = pattern;
   }

@@ -24,6 +24,9 @@ constexpr std::int64_t kMaxInt32 = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kMaxCards = 10000;
 constexpr std::int64_t kMinInt32 = std::numeric_limits<std::int32_t>::min();
 constexpr int kMaxValueDepth = 32;
+// Room for values nested kMaxValueDepth deep under the scenario's own structure. Parsing and copying
+// the document recurse once per level, so a file nested deeper is refused before it exhausts the stack.
+constexpr int kMaxDocumentDepth = 64;
 
 // Window actions; none stands for "create".
 using WindowAction = std::optional<WindowChange::Kind>;
@@ -1043,8 +1046,16 @@ ScenarioLoadResult ScenarioLoader::loadFile(const std::string& path) {
 
 ScenarioLoadResult ScenarioLoader::loadString(const std::string& text, const std::string& name) {
   using scenario::Json;
+  const auto limitNesting = [](int depth, Json::parse_event_t event, Json&) {
+    const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+    if (opens && depth >= scenario::kMaxDocumentDepth) {
+      throw scenario::FieldError{"", "the document nests deeper than " + std::to_string(scenario::kMaxDocumentDepth) +
+                                         " levels"};
+    }
+    return true;
+  };
   try {
-    const Json root = Json::parse(text);
+    const Json root = Json::parse(text, limitNesting);
     return {scenario::Parser().parse(root), {}};
   } catch (const Json::parse_error& e) {
     const std::size_t offset = e.byte == 0 ? 0 : e.byte - 1;
