@@ -39,6 +39,7 @@ struct HostileCase {
   const char* name;
   std::string command;  // "%" stands for the window
   std::function<bool(LiveDesktop&, const platform::x11::ClientWindow&)> sane;
+  friend void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class HostileProperty : public ::testing::TestWithParam<HostileCase> {};
