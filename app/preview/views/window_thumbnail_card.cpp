@@ -193,11 +193,13 @@ void WindowThumbnailCard::startImageTask() {
 
 // The image takes the area's size whatever its own proportions, sharp at the display's density.
 // It is scaled on the pool: a capture is megabytes, and scaling it is most of what a card costs.
+// The filter sees a missing image too (it may have the window's last sharp one); no image at all
+// takes away the one shown for the old size, so the placeholder or the spinner shows again.
 runtime::Task<void> WindowThumbnailCard::loadThumbnail(QPointer<WindowThumbnailCard> card, ThumbnailSource source,
                                                        WindowInfo window, QSize pixels) {
   platform::Image image = co_await source.load(window);
   if (runtime::isCancelled() || !card) co_return;
-  if (image && source.filter) image = source.filter(std::move(image), window.id);
+  if (source.filter) image = source.filter(std::move(image), window.id);
   auto scale = [image = std::move(image), pixels] { return scaledImage(image, pixels); };
   std::optional<QImage> scaled = co_await runtime::runOn(runtime::current().pool(), scale);
   if (!scaled || runtime::isCancelled() || !card) co_return;
