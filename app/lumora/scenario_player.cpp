@@ -12,6 +12,7 @@
 #include "app/preview/preview_panel_controller.h"
 #include "app/preview/views/window_control_buttons.h"
 #include "app/preview/views/window_thumbnail_card.h"
+#include "app/qt/qt_messages.h"
 #include "app/qt/sim_own_window.h"
 #include "app/qt/sim_status_menu.h"
 #include "app/shell/lifecycle/app_delegate.h"
@@ -217,6 +218,7 @@ int playScenario(const ScenarioPlayerOptions& options, const std::function<void(
   ScenarioRunner runner(std::move(*loaded.scenario), out);
   auto stamped = [&runner](const std::string& text) { runner.say(text); };
   ScopedDiagnosticSink diagnostics(stamped);
+  const ScopedQtMessageRouting qtMessages(stamped);
 
   auto& engine = vitrail::Vitrail::shared();
   engine.setLogHandler([&](std::string_view label, std::string_view message, std::optional<std::string_view> details) {

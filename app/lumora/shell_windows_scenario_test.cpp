@@ -37,6 +37,18 @@ TEST(ShellWindows, TheSettingsWindowIsMadeOnceAndSwitchedByItsToolbar) {
                                                             HasSubstr(": none"), HasSubstr("\"Dock\"")));
 }
 
+// Qt's offscreen platform says it cannot pass the settings window's size hints on at every
+// change of pane: noise that neither reaches standard error, where it would cut into the
+// transcript's lines, nor the transcript.
+TEST(ShellWindows, TheOffscreenPlatformsNoiseStaysOutOfTheTranscript) {
+  const auto played = play(scenario(R"(
+    "clickStatusItem", {"chooseMenuItem": "Settings…"}, {"pressButton": "Dock"}, {"pressButton": "System"})"));
+  EXPECT_EQ(played.status, 0);
+  EXPECT_THAT(played.errors, IsEmpty());
+  EXPECT_THAT(played.containing("This plugin does not support"), IsEmpty());
+  EXPECT_THAT(played.containing("Qt "), IsEmpty());
+}
+
 // A setting changed while the window is open: the window follows; keys and values it does not
 // know are refused and change nothing.
 TEST(ShellWindows, SettingsChangedByAStepAndRefusedWhenWrong) {
