@@ -92,8 +92,6 @@ struct WorldState {
   // Numbers of windows that are gone: the window server never hands one out again.
   std::set<WindowNumber> retiredWindowNumbers;
   std::vector<WindowNumber> zOrder;  // front to back
-  // Counts every application activation, so that this application knows when another took over.
-  std::uint64_t activations = 0;
   std::vector<DockItemSpec> dockPersistentItems;
   std::map<std::string, std::string> badges;  // bundle identifier → label
   // The Dock item the left button went down on, until the button comes up.
