@@ -58,6 +58,16 @@ TEST(ScenarioPlayer, MissingAccessibilityShowsOnboardingAndWalkingThroughItBoots
   const auto first = played.find("onboarding: step welcome");
   ASSERT_LT(first, played.lines.size());
   EXPECT_THAT(played.lines[first], HasSubstr("floating key, buttons \"Get Started\""));
+  // What a person reads on the step: its title and its text, line breaks escaped.
+  EXPECT_THAT(played.block("onboarding:", 3, first),
+              ElementsAre(played.lines[first], "    title: \"Welcome to Lumora 2\"",
+                          "    text: \"Hover over any Dock icon to see live previews of its windows.\\nTo get started, we "
+                          "need to set up a couple of system permissions.\""));
+  // The Screen Recording step, its bold markup read as the plain text a person reads.
+  EXPECT_TRUE(played.has("    title: \"Screen Recording Access\""));
+  EXPECT_TRUE(played.has("    text: \"Lumora 2 uses Screen Recording to draw thumbnail previews of your open windows. "
+                         "Without it, you'll still see the window list, but without thumbnails.\\n\\nClick Request "
+                         "Access and enable Lumora 2 in the system dialog.\""));
   EXPECT_THAT(played.lines, Contains(HasSubstr("application: gated")));
   // The permission arrived while the Accessibility step showed: it advanced by itself.
   EXPECT_LT(played.find("onboarding: step screenRecording", first), played.lines.size());
