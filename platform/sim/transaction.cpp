@@ -122,6 +122,7 @@ void Transaction::terminate(Pid pid) {
 
 void Transaction::activate(Pid pid, std::uint32_t options) {
   ProcessRecord& p = requireLive(pid);
+  if (p.app.policy == ActivationPolicy::regular) state_.menuBarOwner = pid;
   if (p.hidden) unhide(pid);
   if (options & 1) {
     // All windows come forward, keeping their order among themselves.
