@@ -3,12 +3,16 @@
 #include <cstdio>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QWidget>
 
 #include "app/preview/views/preview_panel_view.h"
 #include "app/shell/lifecycle/app_delegate.h"
+#include "app/shell/onboarding/onboarding_view.h"
+#include "app/shell/settings/settings_keys.h"
 #include "app/shell/settings_window/settings_window_controller.h"
 #include "platform/sim/sim_desktop.h"
+#include "platform/sim/scenario/scenario_snapshot.h"
 #include "platform/sim/sim_own_application.h"
 
 namespace lumora::app {
@@ -16,7 +20,15 @@ namespace {
 
 const char* yesNo(bool flag) { return flag ? "true" : "false"; }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) { return platform::sim::jsonQuoted(text); }
+std::string quoted(const QString& text) { return quoted(text.toStdString()); }
+
+// The texts in double quotes, parted by commas.
+std::string quotedList(const std::vector<QString>& texts) {
+  std::string list;
+  for (const QString& text : texts) list += (list.empty() ? "" : ", ") + quoted(text);
+  return list;
+}
 
 std::string formatAlpha(double alpha) {
   char text[16];
@@ -42,15 +54,33 @@ const char* policyName(platform::ActivationPolicy policy) {
   return "?";
 }
 
+// Frame, level, and whether the window is hidden or key.
+std::string windowState(const OwnWindow& window) {
+  return platform::describe(window.frame()) + (window.level() == WindowLevel::floating ? " floating" : " normal") +
+         (window.isVisible() ? "" : " hidden") + (window.isKey() ? " key" : "");
+}
+
 // The buttons a person sees in the window, in reading order.
 std::string visibleButtons(const QWidget& content) {
-  std::string result;
+  std::vector<QString> titles;
   for (const auto* button : content.findChildren<QAbstractButton*>()) {
-    if (!button->isVisibleTo(&content)) continue;
-    if (!result.empty()) result += ", ";
-    result += quoted(button->text().toStdString());
+    if (button->isVisibleTo(&content)) titles.push_back(button->text());
   }
-  return result.empty() ? "none" : result;
+  return titles.empty() ? "none" : quotedList(titles);
+}
+
+// The onboarding window, and what a person reads on the step it shows.
+std::vector<std::string> onboardingLines(const AppDelegate& delegate) {
+  const OwnWindow* window = delegate.onboardingWindow();
+  if (window == nullptr || !delegate.onboardingCoordinator()) return {"onboarding: none"};
+  std::vector<std::string> lines{std::string("onboarding: step ") + stepName(delegate.onboardingCoordinator()->step()) +
+                                 ", window " + windowState(*window) + ", buttons " + visibleButtons(*window->content())};
+  const auto* view = dynamic_cast<const OnboardingView*>(window->content());
+  if (const StepPage* form = view != nullptr ? view->currentForm() : nullptr) {
+    lines.push_back("  title: " + quoted(form->title()));
+    lines.push_back("  text: " + quoted(form->text()));
+  }
+  return lines;
 }
 
 std::string hoverState(const DockMonitor& monitor) {
@@ -123,17 +153,18 @@ std::vector<std::string> panelLines(const AppDelegate& delegate, double primaryH
   return lines;
 }
 
-// Frame, level, and whether the window is hidden or key.
-std::string windowState(const OwnWindow& window) {
-  return platform::describe(window.frame()) + (window.level() == WindowLevel::floating ? " floating" : " normal") +
-         (window.isVisible() ? "" : " hidden") + (window.isKey() ? " key" : "");
-}
-
-std::string settingsWindowLine(const AppDelegate& delegate) {
+// The settings window; while it is open, what a person reads in its pane: the section titles and
+// the launch-at-login error line when it shows.
+std::vector<std::string> settingsWindowLines(const AppDelegate& delegate) {
   const SettingsWindowController* controller = delegate.settingsWindowController();
-  if (controller == nullptr) return "settings window: none";
-  return "settings window: pane " + controller->content().currentPane().identifier + ", " +
-         windowState(controller->window());
+  if (controller == nullptr) return {"settings window: none"};
+  const SettingsPane& pane = controller->content().currentPane();
+  std::vector<std::string> lines{"settings window: pane " + pane.identifier + ", " + windowState(controller->window())};
+  if (!controller->window().isVisible()) return lines;
+  lines.push_back("  sections: " + quotedList(pane.content->sectionTitles()));
+  const auto* error = pane.content->findChild<QLabel*>(QString::fromUtf8(settings_key::lastLaunchAtLoginError));
+  if (error != nullptr && error->isVisibleTo(pane.content)) lines.push_back("  error: " + quoted(error->text()));
+  return lines;
 }
 
 }  // namespace
@@ -151,13 +182,8 @@ std::vector<std::string> describeApplication(const AppDelegate& delegate, platfo
   } else {
     lines.push_back("status item: none");
   }
-  if (const OwnWindow* window = delegate.onboardingWindow(); window && delegate.onboardingCoordinator()) {
-    lines.push_back(std::string("onboarding: step ") + stepName(delegate.onboardingCoordinator()->step()) + ", window " +
-                    windowState(*window) + ", buttons " + visibleButtons(*window->content()));
-  } else {
-    lines.push_back("onboarding: none");
-  }
-  lines.push_back(settingsWindowLine(delegate));
+  for (auto& line : onboardingLines(delegate)) lines.push_back(std::move(line));
+  for (auto& line : settingsWindowLines(delegate)) lines.push_back(std::move(line));
   std::string ownWindows = "own windows (front to back):";
   const auto states = own.windows();
   for (const auto& state : states) ownWindows += " " + quoted(state.title) + " " + platform::describe(state.frame) + ";";

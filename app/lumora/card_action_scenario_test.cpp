@@ -48,8 +48,8 @@ TEST(CardActions, ASwipeDownMinimizesTheHoveredCardsWindow) {
   // The engine reports the change; its refreshes mark the card and replace the backup refresh.
   EXPECT_TRUE(played.has("t=2.100s [PreviewPanel] refresh fired (event-driven), windows=2"));
   EXPECT_THAT(played.containing("refresh fired (backup)"), IsEmpty());
-  // The pointer still rests on the card that replaced it: it shows its hover.
-  EXPECT_TRUE(played.has("    card 1: 102 \"Ideas\" [minimized] [hovered], shows image (dimmed, minimized badge)"));
+  // The pointer rests on the card that replaced it, which shows no hover until the pointer moves.
+  EXPECT_TRUE(played.has("    card 1: 102 \"Ideas\" [minimized], shows image (dimmed, minimized badge)"));
   EXPECT_TRUE(played.has("  window 102 of 501 \"Ideas\" (200, 150, 600, 400) Space 1: offscreen, minimized"));
 }
 

@@ -216,6 +216,27 @@ TEST(ScenarioPlayer, BeforeAnyActivationTheLastOneLiesInTheDistantPast) {
               ElementsAre(decision, "t=1.580s [DockClick] handler: HIDE Notes — was already active"));
 }
 
+// Opening the settings window activates the application, as the platform does: Notes, active
+// before, is deactivated. A click on its icon right after the window closed is the Dock activating
+// Notes again, which the delegate tells from a click on the active application's icon.
+TEST(ScenarioPlayer, AClickOnTheIconOfTheApplicationActiveBeforeTheSettingsActivatesIt) {
+  const auto played = play(scenario(kClickToHide, R"([
+    {"advance": 1}, "clickStatusItem", {"chooseMenuItem": "Settings…"}, {"advance": 1},
+    {"closeWindow": "General"}, {"pointer": {"dockItem": "com.example.notes"}}, "click", {"advance": 0.2},
+    {"print": "applications"}])"));
+  EXPECT_EQ(played.status, 0);
+  EXPECT_THAT(played.block("choose menu item \"Settings…\"", 4),
+              ElementsAre("t=1.000s choose menu item \"Settings…\"",
+                          "  workspace: NSWorkspaceDidDeactivateApplicationNotification Notes (501)",
+                          "  workspace: NSWorkspaceDidActivateApplicationNotification Lumora 2 (300)",
+                          "t=1.000s [DockClick] workspace activated Lumora 2 pid=300"));
+  EXPECT_THAT(played.containing("[DockClick] handler"),
+              ElementsAre("t=2.080s [DockClick] handler: app=Notes pid=501 ctx.wasActive=false ctx.wasHidden=false "
+                          "recentlyActivated=true sinceActivation=80ms lastActivatedPID=501",
+                          "t=2.080s [DockClick] handler: SKIP Notes — macOS just activated it"));
+  EXPECT_EQ(applicationsAfter(played, "t=2.200s applications"), kUnchanged);
+}
+
 // ⌥-click Notes hides every other regular application that shows (Finder, Mail) — never the
 // accessory Helper, nor Calendar, hidden already. ⌥-clicking Notes again restores those still
 // hidden (Mail, shown by the user meanwhile, is passed over) and activates Notes again 100 ms later.

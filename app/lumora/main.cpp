@@ -11,6 +11,7 @@
 #include "app/lumora/live_simulation.h"
 #include "app/lumora/real_desktop.h"
 #include "app/lumora/scenario_player.h"
+#include "app/qt/qt_messages.h"
 
 namespace {
 
@@ -90,6 +91,12 @@ int main(int argc, char** argv) {
   if (args->scenario) {
     // Scenarios run headless: widgets are laid out and painted, never shown.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Every line is flushed as it is written, and Qt's messages come as whole lines of the
+    // transcript, so a transcript taken with standard error on standard output reads line by line.
+    const auto lineWriter = [](std::ostream& stream) {
+      return [&stream](const std::string& line) { stream << line << std::endl; };
+    };
+    const lumora::app::ScopedQtMessageRouting qtMessages(lineWriter(std::cout));
     QApplication application(argc, argv);
     lumora::app::ScenarioPlayerOptions options;
     options.scenarioFile = *args->scenario;
@@ -97,11 +104,7 @@ int main(int argc, char** argv) {
                                ? std::filesystem::path("out") / std::filesystem::path(*args->scenario).stem()
                                : std::filesystem::path(args->outputFolder);
     options.allEngineLines = args->allEngineLines;
-    const int status = lumora::app::playScenario(
-        options, [](const std::string& line) { std::cout << line << '\n'; },
-        [](const std::string& line) { std::cerr << line << '\n'; });
-    std::cout.flush();
-    return status;
+    return lumora::app::playScenario(options, lineWriter(std::cout), lineWriter(std::cerr));
   }
 
   if (args->simulateRequested) {

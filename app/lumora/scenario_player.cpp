@@ -12,6 +12,7 @@
 #include "app/preview/preview_panel_controller.h"
 #include "app/preview/views/window_control_buttons.h"
 #include "app/preview/views/window_thumbnail_card.h"
+#include "app/qt/qt_messages.h"
 #include "app/qt/sim_own_window.h"
 #include "app/qt/sim_status_menu.h"
 #include "app/shell/lifecycle/app_delegate.h"
@@ -76,20 +77,38 @@ class ApplicationSteps {
   std::optional<std::string> playStep(const sc::ChooseMenuItem& step) {
     return runner_.desktop().ownApplicationSim().chooseMenuItem(step.title);
   }
+  // A person clicks the middle of what they see of the button, also while it moves (a step slides
+  // in): the step acts when that click reaches the button, and is refused with the reason when no
+  // button with the title could be clicked.
   std::optional<std::string> playStep(const sc::PressButton& step) {
     OwnWindow* window = windows_.frontWindow();
     if (window == nullptr) return "the application shows no window";
     QWidget* content = window->content();
+    const std::string named = "the button \"" + step.title + "\"";
+    std::string refusal = "the front window has no button \"" + step.title + "\"";
     for (auto* button : content->findChildren<QAbstractButton*>()) {
       if (!button->isVisibleTo(content) || button->text() != QString::fromStdString(step.title)) continue;
-      if (!button->isEnabled()) return "the button \"" + step.title + "\" is disabled";
-      const QPoint centre = button->mapTo(content, button->rect().center());
+      if (!button->isEnabled()) {
+        refusal = named + " is disabled";
+        continue;
+      }
+      const QRect seen = seenPart(*button, *content);
+      if (seen.isEmpty()) {
+        refusal = named + " is outside the window's visible area";
+        continue;
+      }
+      const QPoint centre = seen.center();
+      QWidget* under = content->childAt(centre);
+      if (under != button && !button->isAncestorOf(under)) {
+        refusal = named + " takes no clicks";
+        continue;
+      }
       const platform::Rect frame = window->frame();
       const double titleBar = frame.size.height - content->height();
       clickAt({frame.minX() + centre.x(), frame.minY() + titleBar + centre.y()});
       return std::nullopt;
     }
-    return "the front window has no button \"" + step.title + "\"";
+    return refusal;
   }
   std::optional<std::string> playStep(const sc::CloseOwnWindow& step) {
     OwnWindow* window = windows_.windowTitled(QString::fromStdString(step.title));
@@ -150,6 +169,16 @@ class ApplicationSteps {
     return "not an application step";
   }
 
+  // What shows of `widget` in the window: its rectangle cut by every widget it lies in, in the
+  // coordinates of the window's content.
+  static QRect seenPart(const QWidget& widget, const QWidget& content) {
+    QRect seen(widget.mapTo(&content, QPoint(0, 0)), widget.size());
+    for (const QWidget* around = widget.parentWidget(); around != nullptr && around != &content;
+         around = around->parentWidget()) {
+      seen &= QRect(around->mapTo(&content, QPoint(0, 0)), around->size());
+    }
+    return seen & content.rect();
+  }
   // The centre of a card's image area in top-left global coordinates; otherwise why there is none.
   std::optional<std::string> cardCentre(int card, platform::Point& centre) const {
     const PreviewPanelController* controller = delegate_.previewController();
@@ -217,6 +246,7 @@ int playScenario(const ScenarioPlayerOptions& options, const std::function<void(
   ScenarioRunner runner(std::move(*loaded.scenario), out);
   auto stamped = [&runner](const std::string& text) { runner.say(text); };
   ScopedDiagnosticSink diagnostics(stamped);
+  const ScopedQtMessageRouting qtMessages(stamped);
 
   auto& engine = vitrail::Vitrail::shared();
   engine.setLogHandler([&](std::string_view label, std::string_view message, std::optional<std::string_view> details) {

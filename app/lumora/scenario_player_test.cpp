@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,16 @@ TEST(ScenarioPlayer, MissingAccessibilityShowsOnboardingAndWalkingThroughItBoots
   const auto first = played.find("onboarding: step welcome");
   ASSERT_LT(first, played.lines.size());
   EXPECT_THAT(played.lines[first], HasSubstr("floating key, buttons \"Get Started\""));
+  // What a person reads on the step: its title and its text, line breaks escaped.
+  EXPECT_THAT(played.block("onboarding:", 3, first),
+              ElementsAre(played.lines[first], "    title: \"Welcome to Lumora 2\"",
+                          "    text: \"Hover over any Dock icon to see live previews of its windows.\\nTo get started, we "
+                          "need to set up a couple of system permissions.\""));
+  // The Screen Recording step, its bold markup read as the plain text a person reads.
+  EXPECT_TRUE(played.has("    title: \"Screen Recording Access\""));
+  EXPECT_TRUE(played.has("    text: \"Lumora 2 uses Screen Recording to draw thumbnail previews of your open windows. "
+                         "Without it, you'll still see the window list, but without thumbnails.\\n\\nClick Request "
+                         "Access and enable Lumora 2 in the system dialog.\""));
   EXPECT_THAT(played.lines, Contains(HasSubstr("application: gated")));
   // The permission arrived while the Accessibility step showed: it advanced by itself.
   EXPECT_LT(played.find("onboarding: step screenRecording", first), played.lines.size());
@@ -78,6 +89,47 @@ TEST_P(ClosingOnboarding, DecidesOnAccessibility) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScenarioPlayer, ClosingOnboarding, ::testing::Values(false, true));
+
+// A button of a step that slides in is pressed where it shows, as a person could press it: 0.15 s
+// into the slide "Request Access" shows its left part (the window goes to the normal level so the
+// system's dialog can come above it). Right after "Get Started" the new step has not come into
+// the window yet, and the step leaving takes no input: those presses are refused with the reason
+// instead of clicking beside the button.
+struct SlidingPress {
+  std::string name;
+  std::string wait;
+  std::string button;
+  std::string refusal;  // empty: the press acts
+};
+
+void PrintTo(const SlidingPress& p, std::ostream* os) { *os << p.name; }
+
+class PressDuringASlide : public ::testing::TestWithParam<SlidingPress> {};
+
+TEST_P(PressDuringASlide, ActsWhereTheButtonShowsOrSaysWhyNot) {
+  const SlidingPress& p = GetParam();
+  const auto played = play(scenario(false, false, R"([{"pressButton": "Get Started"}, )" + p.wait +
+                                                      R"({"pressButton": ")" + p.button + R"("}, {"print": "app"}])"));
+  const auto refused = played.find("refused:");
+  if (p.refusal.empty()) {
+    EXPECT_EQ(played.status, 0);
+    EXPECT_THAT(played.lines, Contains(HasSubstr("onboarding: step accessibility, window (370, 137, 700, 588) normal key")));
+  } else {
+    EXPECT_EQ(played.status, 2);
+    ASSERT_LT(refused, played.lines.size());
+    EXPECT_EQ(played.lines[refused], "  timeline[" + std::string(p.wait.empty() ? "1" : "2") + "] refused: " + p.refusal);
+    EXPECT_THAT(played.lines, Contains(HasSubstr("onboarding: step accessibility, window (370, 137, 700, 588) floating key")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScenarioPlayer, PressDuringASlide,
+    ::testing::Values(SlidingPress{"PartlyIn", R"({"advance": 0.15}, )", "Request Access", ""},
+                      SlidingPress{"NotYetIn", "", "Request Access",
+                                   "the button \"Request Access\" is outside the window's visible area"},
+                      SlidingPress{"LeavingStep", R"({"advance": 0.15}, )", "Get Started",
+                                   "the button \"Get Started\" takes no clicks"}),
+    [](const auto& slide) { return slide.param.name; });
 
 TEST(ScenarioPlayer, StatusMenuIsRebuiltWithTheCurrentPermissions) {
   const auto played = play(scenario(true, false, R"([

@@ -35,6 +35,23 @@ TEST(ShellWindows, TheSettingsWindowIsMadeOnceAndSwitchedByItsToolbar) {
                           "  settings window: pane dock, (460, 211, 520, 321) floating key"));
   EXPECT_THAT(played.containing("own windows"), ElementsAre(HasSubstr("\"General\""), HasSubstr("\"Dock\""),
                                                             HasSubstr(": none"), HasSubstr("\"Dock\"")));
+  // What a person reads in the open pane; nothing while the window is closed.
+  EXPECT_THAT(played.containing("sections:"),
+              ElementsAre("    sections: \"Appearance\", \"Hover Delay\", \"Behavior\"",
+                          "    sections: \"Click on Dock Icon\", \"Window Control Buttons\"",
+                          "    sections: \"Click on Dock Icon\", \"Window Control Buttons\""));
+}
+
+// Qt's offscreen platform says it cannot pass the settings window's size hints on at every
+// change of pane: noise that neither reaches standard error, where it would cut into the
+// transcript's lines, nor the transcript.
+TEST(ShellWindows, TheOffscreenPlatformsNoiseStaysOutOfTheTranscript) {
+  const auto played = play(scenario(R"(
+    "clickStatusItem", {"chooseMenuItem": "Settings…"}, {"pressButton": "Dock"}, {"pressButton": "System"})"));
+  EXPECT_EQ(played.status, 0);
+  EXPECT_THAT(played.errors, IsEmpty());
+  EXPECT_THAT(played.containing("This plugin does not support"), IsEmpty());
+  EXPECT_THAT(played.containing("Qt "), IsEmpty());
 }
 
 // A setting changed while the window is open: the window follows; keys and values it does not
@@ -56,12 +73,18 @@ TEST(ShellWindows, SettingsChangedByAStepAndRefusedWhenWrong) {
   EXPECT_THAT(played.containing("fullSizeDelay: "), IsEmpty());
 }
 
+// The System pane shows the reason under the switch, in red.
 TEST(ShellWindows, AFailedLaunchAtLoginIsSaidAndTheSwitchGoesBackOff) {
-  const auto played = play(scenario(R"({"setting": {"key": "launchAtLogin", "value": true}}, {"print": "defaults"})",
+  const auto played = play(scenario(R"("clickStatusItem", {"chooseMenuItem": "Settings…"}, {"pressButton": "System"},
+    {"print": "app"}, {"setting": {"key": "launchAtLogin", "value": true}}, {"print": "defaults"}, {"print": "app"})",
                                     R"([{"loginItem": {"call": "register", "fails": "Operation not permitted"}}])"));
   EXPECT_EQ(played.status, 0);
   EXPECT_TRUE(played.has("t=1.000s [AppSettings] launchAtLogin change failed: Operation not permitted"));
   EXPECT_THAT(played.containing("launchAtLogin: "), ElementsAre(HasSubstr("false")));
+  EXPECT_THAT(played.containing("sections:"), ElementsAre("    sections: \"Startup\", \"Updates\"",
+                                                          "    sections: \"Startup\", \"Updates\""));
+  EXPECT_THAT(played.containing("error:"),
+              ElementsAre("    error: \"Failed to change launch-at-login setting: Operation not permitted\""));
 }
 
 // The About panel and the update window are own windows of the application; the scenario ends with

@@ -115,8 +115,9 @@ TEST_F(CardActionsTest, ShowingThePanelAgainKeepsOneScrollMonitor) {
   EXPECT_FALSE(controller->hasScrollMonitor());
 }
 
-// The cards are rebuilt under a pointer that has not moved: the card it rests on is hovered at once,
-// and the next swipe acts on the window as it is now (minimized), so down and up again restores it.
+// The cards are rebuilt under a pointer that has not moved: no card shows a hover until the
+// pointer moves, yet the hovered card's record follows its window, so the next swipe acts on the
+// window as it is now (minimized) and down then up again restores it.
 TEST_F(CardActionsTest, ASwipeDownAndBackUpInPlaceRestoresTheWindow) {
   show();
   pointerOntoCard(0);
@@ -124,18 +125,36 @@ TEST_F(CardActionsTest, ASwipeDownAndBackUpInPlaceRestoresTheWindow) {
   settle();
   ASSERT_TRUE(windowState(front).spec.minimized);
   ASSERT_EQ(view().cardWindow(0).id, front);
-  EXPECT_TRUE(view().cardIsHovered(0));
+  EXPECT_FALSE(view().cardIsHovered(0));
+  ASSERT_TRUE(controller->hoveredCardWindow());
+  EXPECT_TRUE(controller->hoveredCardWindow()->isMinimized);
   lines.clear();
   swipe({40});
   EXPECT_THAT(lines, ElementsAre("[Swipe] UP on Front (Δy=40)", actionLine("swipeRestoreOrMaximize", front, true)));
   settle();
   EXPECT_FALSE(windowState(front).spec.minimized);
   EXPECT_EQ(windowState(front).spec.frame, (Rect{{300, 200}, {600, 400}}));
-  // Moving on to the next card, the pointer leaves the card that was hovered without an enter.
+  // The pointer moving on shows the hover of the card it is over.
+  const platform::Point centre = cardCentre(0);
+  pointerTo({centre.x + 1, centre.y});
+  EXPECT_TRUE(view().cardIsHovered(0));
   pointerOntoCard(1);
   EXPECT_FALSE(view().cardIsHovered(0));
   EXPECT_TRUE(view().cardIsHovered(1));
   EXPECT_EQ(controller->hoveredCardWindow()->id, back);
+}
+
+// A new window widens the panel, which is centred on its Dock icon again: the card the pointer
+// rested on moved from under it, so a swipe there finds no window.
+TEST_F(CardActionsTest, ACardMovedFromUnderTheRestingPointerIsLeft) {
+  show();
+  pointerOntoCard(0);
+  open("Third", {{150, 120}, {600, 400}});
+  ASSERT_EQ(view().cardCount(), 3);
+  EXPECT_FALSE(controller->hoveredCardWindow());
+  lines.clear();
+  swipe({-40});
+  EXPECT_THAT(lines, ElementsAre("[Swipe] threshold passed but no hoveredCardWindow"));
 }
 
 // --- Buttons and swipes on a minimized window ---

@@ -70,6 +70,25 @@ TEST_F(LargePreviewTest, WithTheSettingOffAHoverOnlyMarksTheCard) {
   EXPECT_EQ(thumbnailLoads, 2) << "the two cards' images only";
 }
 
+// The panel appears under a pointer that rests where a card comes: nothing is hovered and no
+// large preview is on its way until the pointer moves.
+TEST_F(LargePreviewTest, ACardThatAppearsUnderARestingPointerWaitsForItToMove) {
+  show();
+  const platform::Point onFront = cardCentre(0);
+  controller->hidePanel();
+  runtime.advanceBy(1s);
+  pointerTo(onFront);
+  controller->showPreview(application(notes), load(notes), std::nullopt);
+  runtime.advanceBy(2s);
+  EXPECT_FALSE(view().cardIsHovered(0));
+  EXPECT_FALSE(controller->hoveredCardWindow());
+  EXPECT_FALSE(largePreviewShown());
+  pointerTo({onFront.x + 1, onFront.y});
+  EXPECT_TRUE(view().cardIsHovered(0));
+  runtime.advanceBy(500ms);
+  EXPECT_TRUE(largePreviewShown());
+}
+
 TEST_F(LargePreviewTest, LeavingTheCardBeforeTheDelayShowsNothing) {
   show();
   pointerOntoCard(0);

@@ -92,7 +92,7 @@ void PreviewPanelController::showPreview(platform::RunningApplicationPtr app, st
   panel_->setAlphaValue(0);
   panel_->orderFrontRegardless();
   positionPanel();
-  hoverCardUnderPointer();
+  followHoveredCard();
   if (env_.settings.animationEnabled()) {
     fade(fade_, *panel_, 1.0, TimingCurve::easeOut(kFadeInDuration), nullptr);
   } else {
@@ -224,7 +224,7 @@ void PreviewPanelController::applyRefresh(const std::vector<WindowInfo>& windows
   const platform::Size old = panel_->frame().size;
   const platform::Size size = setContent(app, ordered);
   if (std::abs(size.width - old.width) > 1 || std::abs(size.height - old.height) > 1) positionPanel();
-  hoverCardUnderPointer();
+  followHoveredCard();
 }
 
 // --- Hiding ---
@@ -272,25 +272,26 @@ void PreviewPanelController::fade(Animation& animation, OwnWindow& window, doubl
 
 // --- Cards ---
 
-// New cards appear under a pointer that may rest on one of them and sends no event until it moves:
-// the card there shows its hover at once, and swipes and the large preview go on with that
-// window's new state (a window a swipe minimized comes back with the next swipe, in place).
-void PreviewPanelController::hoverCardUnderPointer() {
-  std::optional<WindowInfo> hovered;
+// New cards appear under a pointer that sends no event until it moves, so none of them shows a
+// hover yet. The hovered card's record follows its window into the new cards while the pointer
+// still rests on that window's card, so that a swipe acts on the window as it is now (a window a
+// swipe minimized comes back with the next swipe, in place). A window whose card is gone from
+// under the pointer is left as the pointer would leave it.
+void PreviewPanelController::followHoveredCard() {
+  if (!hoveredCardWindow_) return;
   const platform::Point pointer =
       DockMonitor::toAccessibilityCoordinates(platform::current().events().mouseLocation());
   const platform::Rect frame = panel_->frame();
+  const WindowInfo* under = nullptr;
   if (frame.contains(pointer)) {
-    const QPoint inView(static_cast<int>(std::floor(pointer.x - frame.origin.x)),
-                        static_cast<int>(std::floor(pointer.y - frame.origin.y)));
-    if (const WindowInfo* window = panelView()->hoverCardAt(inView)) hovered = *window;
+    under = panelView()->cardWindowAt(QPoint(static_cast<int>(std::floor(pointer.x - frame.origin.x)),
+                                             static_cast<int>(std::floor(pointer.y - frame.origin.y))));
   }
-  if (hovered && hoveredCardWindow_ && hovered->id == hoveredCardWindow_->id) {
-    hoveredCardWindow_ = hovered;
+  if (under != nullptr && under->id == hoveredCardWindow_->id) {
+    hoveredCardWindow_ = *under;
     return;
   }
-  if (hoveredCardWindow_) handleCardHover(false, *hoveredCardWindow_);
-  if (hovered) handleCardHover(true, *hovered);
+  handleCardHover(false, *hoveredCardWindow_);
 }
 
 void PreviewPanelController::selectWindow(const WindowInfo& window, const platform::RunningApplicationPtr& app) {

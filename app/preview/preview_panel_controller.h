@@ -121,7 +121,7 @@ class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelC
   void createPanel();
   platform::Size setContent(const platform::RunningApplicationPtr& app, const std::vector<WindowInfo>& windows);
   void positionPanel();
-  void hoverCardUnderPointer();
+  void followHoveredCard();
   std::optional<platform::Rect> dockIconFrame() const;
   void subscribeToEvents(platform::Pid pid);
   void handleWindowEvent(const vitrail::WindowEvent& event, platform::Pid expectedPID);

@@ -167,15 +167,6 @@ class SimOwnWindowFactory::Window final : public OwnWindow {
       left.emplace_back(w);
       if (w == content_.get()) break;
     }
-    if (!previous) {
-      // The widget the pointer was over may be gone (the content was rebuilt under a resting pointer):
-      // what is still marked as under the mouse is what the pointer leaves, innermost first.
-      const QList<QWidget*> marked = content_->findChildren<QWidget*>();
-      for (auto it = marked.rbegin(); it != marked.rend(); ++it) {
-        QWidget* w = *it;
-        if (w->testAttribute(Qt::WA_UnderMouse) && w != target && !w->isAncestorOf(target)) left.emplace_back(w);
-      }
-    }
     std::vector<QPointer<QWidget>> entered;
     for (QWidget* w = target; w != nullptr && w != previous && !(previous && w->isAncestorOf(previous));
          w = w->parentWidget()) {

@@ -121,8 +121,8 @@ void DesktopRenderer::paintStageButtons(QPainter& painter, const std::optional<p
 
 void DesktopRenderer::paintMenuBars(QPainter& painter, const std::vector<platform::sim::DisplaySpec>& displays) {
   MenuBarContent content;
-  if (const auto front = desktop_.frontmostPid()) {
-    if (const auto process = desktop_.process(*front)) content.applicationName = QString::fromStdString(process->app.name);
+  if (const auto owner = desktop_.menuBarOwnerPid()) {
+    if (const auto process = desktop_.process(*owner)) content.applicationName = QString::fromStdString(process->app.name);
   }
   content.clock = currentMenuBarClockText();
   if (statusItem_) content.statusItem = statusItem_();

@@ -133,7 +133,8 @@ Task<Records> discoverBothHalves(WindowDiscovery self, RunningApplicationPtr app
   const Pid pid = application->processIdentifier();
   Records result;
   if (capturePossible()) {
-    if (std::optional<Records> found = co_await discoverViaScreenCapture(self, application, excluded)) {
+    std::optional<Records> found = co_await discoverViaScreenCapture(self, application, excluded);
+    if (found) {
       Logger::debug(messages.screenCapture, foundDetails(pid, found->size()));
       append(result, std::move(*found));
     }

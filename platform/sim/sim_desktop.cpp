@@ -281,6 +281,13 @@ std::optional<Pid> SimDesktop::frontmostPid() const {
   return impl_->world->read([](const WorldState& s) { return s.activePid(); });
 }
 
+std::optional<Pid> SimDesktop::menuBarOwnerPid() const {
+  return impl_->world->read([](const WorldState& s) -> std::optional<Pid> {
+    if (s.menuBarOwner && s.liveProcess(*s.menuBarOwner) != nullptr) return s.menuBarOwner;
+    return std::nullopt;
+  });
+}
+
 std::optional<Pid> SimDesktop::dockPid() const { return pidForBundle(kBundleDock); }
 std::optional<Pid> SimDesktop::finderPid() const { return pidForBundle(kBundleFinder); }
 std::optional<Pid> SimDesktop::windowManagerPid() const { return pidForBundle(kBundleWindowManager); }

@@ -353,6 +353,10 @@ class SimDesktop final : public Platform {
   std::optional<ProcessState> process(Pid pid) const;
   std::optional<Pid> pidForBundle(const std::string& bundleID) const;
   std::optional<Pid> frontmostPid() const;
+  // The application whose menus the menu bar shows: the regular application activated last and
+  // still running. An accessory application (this one) has no menu bar of its own, so the menu bar
+  // stays with the one that had it while such an application is frontmost.
+  std::optional<Pid> menuBarOwnerPid() const;
   std::optional<Pid> dockPid() const;
   std::optional<Pid> finderPid() const;
   std::optional<Pid> windowManagerPid() const;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/sim/sim_topmost_window.h"
+#include "platform/sim/transaction.h"
 #include "platform/sim/world.h"
 
 namespace lumora::platform::sim {
@@ -17,9 +18,6 @@ struct SimOwnApplication::State {
   };
 
   mutable std::mutex mutex;
-  ActivationPolicy policy = ActivationPolicy::regular;
-  bool active = false;
-  std::uint64_t activationsWhenActivated = 0;
   std::shared_ptr<Item> item;
   std::function<void()> itemAction;
   std::optional<Menu> openMenu;
@@ -108,35 +106,32 @@ class SimOwnApplication::Item final : public StatusItem {
 SimOwnApplication::SimOwnApplication(std::shared_ptr<World> world)
     : state_(std::make_shared<State>()),
       world_(std::move(world)),
-      topmostWindows_(std::make_shared<TopmostWindowRegistry>()) {}
+      topmostWindows_(std::make_shared<TopmostWindowRegistry>()) {
+  AppSpec app{kBundleIdentifier, kLocalizedName};
+  app.bundleURL = std::string("file:///Applications/") + kLocalizedName + ".app/";
+  world_->edit([&](Transaction& tx) { tx.addOwnProcess(kProcessIdentifier, std::move(app)); });
+}
 
 SimOwnApplication::~SimOwnApplication() = default;
 
 void SimOwnApplication::setActivationPolicy(ActivationPolicy policy) {
-  std::lock_guard lock(state_->mutex);
-  state_->policy = policy;
+  world_->edit([policy](Transaction& tx) { tx.state().processes.at(kProcessIdentifier).app.policy = policy; });
 }
 
 ActivationPolicy SimOwnApplication::activationPolicy() {
-  std::lock_guard lock(state_->mutex);
-  return state_->policy;
+  return world_->read([](const WorldState& s) { return s.processes.at(kProcessIdentifier).app.policy; });
 }
 
 // Active until another application is activated after it.
 bool SimOwnApplication::isActive() {
-  const auto activations = world_->read([](const WorldState& s) { return s.activations; });
-  std::lock_guard lock(state_->mutex);
-  return state_->active && state_->activationsWhenActivated == activations;
+  return world_->read([](const WorldState& s) { return s.processes.at(kProcessIdentifier).active; });
 }
 
+// As the workspace activates any application: the one active before is deactivated, and both
+// changes are posted, before the application hears that it became active.
 void SimOwnApplication::activateIgnoringOtherApps() {
   if (isActive()) return;
-  const auto activations = world_->read([](const WorldState& s) { return s.activations; });
-  {
-    std::lock_guard lock(state_->mutex);
-    state_->active = true;
-    state_->activationsWhenActivated = activations;
-  }
+  world_->edit([](Transaction& tx) { tx.activate(kProcessIdentifier); });
   world_->defaultCenter().post(Notification{notification::kApplicationDidBecomeActive, {}});
 }
 

@@ -52,8 +52,10 @@ struct StatusItemState {
 // own windows (panels, the onboarding and settings windows) and the desktop's appearance. The
 // windows are kept in the world's terms — a frame, a level, front-to-back order, alpha — so that
 // input over them goes to the application (its local monitors, then the window's input handler)
-// and never to the Dock or the global monitors. Thread-safe; handlers and actions run on the main
-// executor without a lock held.
+// and never to the Dock or the global monitors. The application is a process of the world, as
+// the workspace activates it: activating it deactivates the application that was active, with the
+// workspace's notifications, and another application's activation deactivates it. Thread-safe;
+// handlers and actions run on the main executor without a lock held.
 class SimOwnApplication final : public OwnApplication {
  public:
   using WindowId = std::uint64_t;
@@ -69,8 +71,11 @@ class SimOwnApplication final : public OwnApplication {
   SimOwnApplication& operator=(const SimOwnApplication&) = delete;
 
   // --- OwnApplication ---
-  // The application runs as a process of its own, outside the simulated workspace's list.
+  // The application runs as a process of its own, outside the simulated workspace's list; a
+  // scenario cannot give its pid to another application.
   static constexpr Pid kProcessIdentifier = 300;
+  static constexpr const char* kLocalizedName = "Lumora 2";
+  static constexpr const char* kBundleIdentifier = "software.brightwell.lumora2";
   Pid processIdentifier() override { return kProcessIdentifier; }
   void setActivationPolicy(ActivationPolicy policy) override;
   ActivationPolicy activationPolicy() override;

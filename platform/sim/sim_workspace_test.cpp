@@ -11,6 +11,7 @@ namespace lumora::platform::sim {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 class WorkspaceTest : public SimDesktopTest {
  protected:
@@ -46,6 +47,35 @@ TEST_F(WorkspaceTest, LaunchActivateAndTerminatePostInOrder) {
   desktop.terminate(mail);
   EXPECT_THAT(drain(), ElementsAre("NSWorkspaceDidTerminateApplicationNotification Mail",
                                    "NSWorkspaceDidActivateApplicationNotification Finder"));
+}
+
+// The application itself is activated as the workspace activates any other: the active one is
+// deactivated, both changes are posted, and it stays frontmost until another is activated. It is
+// never among the running applications. Running as an accessory, it leaves the menu bar to the
+// application that had it.
+TEST_F(WorkspaceTest, TheApplicationItselfTakesTheFrontAndGivesItUpLikeAnyOther) {
+  const Pid mail = launchApp("Mail");
+  desktop.activate(mail);
+  drain();
+  OwnApplication& own = desktop.ownApplication();
+  own.setActivationPolicy(ActivationPolicy::accessory);
+  own.activateIgnoringOtherApps();
+  EXPECT_THAT(drain(), ElementsAre("NSWorkspaceDidDeactivateApplicationNotification Mail",
+                                   "NSWorkspaceDidActivateApplicationNotification Lumora 2"));
+  EXPECT_TRUE(own.isActive());
+  EXPECT_FALSE(workspace.runningApplication(mail)->isActive());
+  EXPECT_EQ(workspace.frontmostApplication()->processIdentifier(), own.processIdentifier());
+  EXPECT_EQ(desktop.menuBarOwnerPid(), mail) << "an accessory application has no menu bar of its own";
+  own.activateIgnoringOtherApps();
+  EXPECT_THAT(drain(), IsEmpty()) << "active already";
+
+  desktop.activate(mail);
+  EXPECT_THAT(drain(), ElementsAre("NSWorkspaceDidDeactivateApplicationNotification Lumora 2",
+                                   "NSWorkspaceDidActivateApplicationNotification Mail"));
+  EXPECT_FALSE(own.isActive());
+  for (const RunningApplicationPtr& app : workspace.runningApplications()) {
+    EXPECT_NE(app->processIdentifier(), own.processIdentifier());
+  }
 }
 
 TEST_F(WorkspaceTest, DidLaunchWaitsUntilTheApplicationFinishedLaunching) {

@@ -94,6 +94,12 @@ Pid Transaction::launch(AppSpec app, bool announced) {
   return pid;
 }
 
+void Transaction::addOwnProcess(Pid pid, AppSpec app) {
+  ProcessRecord& p = state_.processes[pid];
+  p.pid = pid;
+  p.app = std::move(app);
+}
+
 void Transaction::setFinishedLaunching(Pid pid, bool finished) {
   ProcessRecord& p = requireLive(pid);
   if (p.app.finishedLaunching == finished) return;
@@ -116,7 +122,7 @@ void Transaction::terminate(Pid pid) {
 
 void Transaction::activate(Pid pid, std::uint32_t options) {
   ProcessRecord& p = requireLive(pid);
-  ++state_.activations;
+  if (p.app.policy == ActivationPolicy::regular) state_.menuBarOwner = pid;
   if (p.hidden) unhide(pid);
   if (options & 1) {
     // All windows come forward, keeping their order among themselves.

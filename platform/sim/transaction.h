@@ -39,6 +39,9 @@ class Transaction {
   // --- Processes ---
   // Unannounced: the workspace posts neither will-launch nor did-launch (the notifications are lost).
   Pid launch(AppSpec app, bool announced = true);
+  // The process of the application that runs on the desktop: there from the start, announced to
+  // nobody and left out of the workspace's running applications.
+  void addOwnProcess(Pid pid, AppSpec app);
   void terminate(Pid pid);
   // Options as the workspace takes them (1: all windows).
   void activate(Pid pid, std::uint32_t options = 0);

@@ -92,8 +92,8 @@ struct WorldState {
   // Numbers of windows that are gone: the window server never hands one out again.
   std::set<WindowNumber> retiredWindowNumbers;
   std::vector<WindowNumber> zOrder;  // front to back
-  // Counts every application activation, so that this application knows when another took over.
-  std::uint64_t activations = 0;
+  // The regular application activated last: the menu bar shows its menus.
+  std::optional<Pid> menuBarOwner;
   std::vector<DockItemSpec> dockPersistentItems;
   std::map<std::string, std::string> badges;  // bundle identifier → label
   // The Dock item the left button went down on, until the button comes up.

@@ -59,16 +59,14 @@ inline Played play(const std::string& json) {
                               (played.folder / "out").string() + " >" + out.string() + " 2>" + err.string();
   const int status = std::system(command.c_str());
   played.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const auto readLines = [](const std::filesystem::path& path, bool skipQtNotes) {
+  const auto readLines = [](const std::filesystem::path& path) {
     std::vector<std::string> lines;
     std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-      if (!(skipQtNotes && line.rfind("QStandardPaths:", 0) == 0)) lines.push_back(line);
-    }
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   };
-  played.lines = readLines(out, false);
-  played.errors = readLines(err, true);
+  played.lines = readLines(out);
+  played.errors = readLines(err);
   return played;
 }
 

@@ -71,11 +71,9 @@ bool PreviewPanelView::cardShowsImage(int index) const { return card(index).show
 bool PreviewPanelView::cardIsHovered(int index) const { return card(index).isHovered(); }
 const WindowInfo& PreviewPanelView::cardWindow(int index) const { return card(index).window(); }
 
-const WindowInfo* PreviewPanelView::hoverCardAt(QPoint point) {
-  for (WindowThumbnailCard* card : cards_) {
-    if (!card->frameInParent().contains(point)) continue;
-    card->showHoveredAtOnce();
-    return &card->window();
+const WindowInfo* PreviewPanelView::cardWindowAt(QPoint point) const {
+  for (const WindowThumbnailCard* card : cards_) {
+    if (card->frameInParent().contains(point)) return &card->window();
   }
   return nullptr;
 }

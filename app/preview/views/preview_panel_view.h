@@ -37,9 +37,8 @@ class PreviewPanelView : public QWidget {
   const WindowInfo& cardWindow(int index) const;
   const WindowThumbnailCard& card(int index) const;
 
-  // The pointer rests at `point` (view coordinates) as the view appears: the card there, if any,
-  // shows itself hovered at once. Answers that card's window.
-  const WindowInfo* hoverCardAt(QPoint point);
+  // The window of the card whose frame holds `point` (view coordinates); null over none.
+  const WindowInfo* cardWindowAt(QPoint point) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

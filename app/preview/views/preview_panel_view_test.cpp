@@ -100,7 +100,8 @@ class PreviewPanelViewTest : public ::testing::Test {
     };
     thumbnails.filter = [this](platform::Image image, std::uint32_t id) {
       filtered.push_back(id);
-      return filterDropsImages ? nullptr : image;
+      if (filterDropsImages) return platform::Image();
+      return image ? image : keptImage;
     };
     const std::vector<WindowInfo> infos = windowInfos(windows);
     auto view = std::make_unique<PreviewPanelView>(app, infos, callbacks, settings, thumbnails);
@@ -150,6 +151,8 @@ class PreviewPanelViewTest : public ::testing::Test {
   std::vector<std::uint32_t> filtered;
   std::set<std::uint32_t> noImageFor;
   bool filterDropsImages = false;
+  // What the filter gives for a missing image: the window's last sharp one, as it keeps them.
+  platform::Image keptImage;
 };
 
 // W = 200, H = 130: four columns as wide as the widest card, each row as tall as its tallest,
@@ -194,14 +197,41 @@ TEST_F(PreviewPanelViewTest, EachCardLoadsItsImageThroughTheFilterAndDrawsItInIt
   }
 }
 
+// The filter is asked about every load, a missing image too: it decides what the card shows.
 TEST_F(PreviewPanelViewTest, NoImageFromTheLoaderOrTheFilterLeavesTheCardWithoutOne) {
   noImageFor = {1};
   filterDropsImages = true;
   auto view = makeView({{1000, 500}, {500, 1000}});
   runtime.advanceBy(kLoadTime);
-  EXPECT_THAT(filtered, ElementsAre(2)) << "nothing to filter for the first";
+  EXPECT_THAT(filtered, ElementsAre(1, 2));
   EXPECT_FALSE(view->cardShowsImage(0));
   EXPECT_FALSE(view->cardShowsImage(1));
+}
+
+// A capture that yields nothing shows the image the filter kept for the window (its last sharp
+// one) rather than the spinner.
+TEST_F(PreviewPanelViewTest, ACardWithoutACaptureShowsTheImageTheFilterKept) {
+  const QColor kept(40, 160, 60);
+  keptImage = solidImage(kept);
+  noImageFor = {1};
+  auto view = makeView({{1000, 500}});
+  runtime.advanceBy(kLoadTime);
+  EXPECT_THAT(filtered, ElementsAre(1));
+  ASSERT_TRUE(view->cardShowsImage(0));
+  EXPECT_LE(colourDistance(pixel(view->grab().toImage(), view->cardImageRect(0).center()), kept), 3);
+}
+
+// The image of the old size goes when the reload for a new size brings none: the spinner shows
+// again instead of a picture stretched to the new size.
+TEST_F(PreviewPanelViewTest, AReloadForANewSizeThatBringsNoImageTakesTheOldOneAway) {
+  auto view = makeView({{1000, 500}});
+  runtime.advanceBy(kLoadTime);
+  ASSERT_TRUE(view->cardShowsImage(0));
+  noImageFor = {1};
+  settings.setThumbnailWidth(300);
+  runtime.advanceBy(kLoadTime);
+  EXPECT_EQ(loads.size(), 2u);
+  EXPECT_FALSE(view->cardShowsImage(0));
 }
 
 TEST_F(PreviewPanelViewTest, ACardGoneBeforeItsImageArrivesIsLeftAlone) {

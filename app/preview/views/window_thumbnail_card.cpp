@@ -121,46 +121,30 @@ bool WindowThumbnailCard::event(QEvent* event) {
 
 void WindowThumbnailCard::setHovered(bool hovered) {
   if (hovered == isHovered_) return;
-  beginHover(hovered);
-  hoverAnimation_.start(
-      hoverProgress_, hovered ? 1 : 0, TimingCurve::easeInOut(kHoverDuration),
-      [this](double progress) { setHoverProgress(progress); },
-      [this] {
-        if (!isHovered_) buttons_->hide();
-      });
-  scaleAnimation_.start(scale_, hovered ? kHoverScale : 1.0, hoverSpring(), [this](double scale) { setScale(scale); });
-  if (callbacks_.onCardHover) callbacks_.onCardHover(hovered, window_);
-}
-
-void WindowThumbnailCard::showHoveredAtOnce() {
-  if (isHovered_) return;
-  setAttribute(Qt::WA_UnderMouse, true);  // so that the pointer's leave reaches it
-  beginHover(true);
-  setHoverProgress(1);
-  setScale(kHoverScale);
-}
-
-void WindowThumbnailCard::beginHover(bool hovered) {
   isHovered_ = hovered;
   if (hovered) {
     raise();  // the lifted card draws over its neighbours
     buttons_->show();
   }
   buttons_->setAttribute(Qt::WA_TransparentForMouseEvents, !hovered);
-}
-
-void WindowThumbnailCard::setHoverProgress(double progress) {
-  hoverProgress_ = progress;
-  buttons_->setOpacity(progress);
-  update();
-  updateGlow();
-}
-
-void WindowThumbnailCard::setScale(double scale) {
-  scale_ = scale;
-  layoutButtons();
-  update();
-  updateGlow();
+  hoverAnimation_.start(
+      hoverProgress_, hovered ? 1 : 0, TimingCurve::easeInOut(kHoverDuration),
+      [this](double progress) {
+        hoverProgress_ = progress;
+        buttons_->setOpacity(progress);
+        update();
+        updateGlow();
+      },
+      [this] {
+        if (!isHovered_) buttons_->hide();
+      });
+  scaleAnimation_.start(scale_, hovered ? kHoverScale : 1.0, hoverSpring(), [this](double scale) {
+    scale_ = scale;
+    layoutButtons();
+    update();
+    updateGlow();
+  });
+  if (callbacks_.onCardHover) callbacks_.onCardHover(hovered, window_);
 }
 
 // The buttons sit inset from the image area's top-left corner and move with its scale.
@@ -193,11 +177,13 @@ void WindowThumbnailCard::startImageTask() {
 
 // The image takes the area's size whatever its own proportions, sharp at the display's density.
 // It is scaled on the pool: a capture is megabytes, and scaling it is most of what a card costs.
+// The filter sees a missing image too (it may have the window's last sharp one); no image at all
+// takes away the one shown for the old size, so the placeholder or the spinner shows again.
 runtime::Task<void> WindowThumbnailCard::loadThumbnail(QPointer<WindowThumbnailCard> card, ThumbnailSource source,
                                                        WindowInfo window, QSize pixels) {
   platform::Image image = co_await source.load(window);
   if (runtime::isCancelled() || !card) co_return;
-  if (image && source.filter) image = source.filter(std::move(image), window.id);
+  if (source.filter) image = source.filter(std::move(image), window.id);
   auto scale = [image = std::move(image), pixels] { return scaledImage(image, pixels); };
   std::optional<QImage> scaled = co_await runtime::runOn(runtime::current().pool(), scale);
   if (!scaled || runtime::isCancelled() || !card) co_return;

@@ -33,9 +33,6 @@ class WindowThumbnailCard final : public QWidget {
   void place(QPoint topLeft, QSize imageSize);
   // Follows a change of the settings it draws with (the control buttons' style, the theme).
   void settingsChanged();
-  // Shows the card hovered at once, without animating or telling its owner: for a card that
-  // replaces one the pointer already rests on.
-  void showHoveredAtOnce();
 
   const WindowInfo& window() const { return window_; }
   // The card's frame and its image area, in parent coordinates.
@@ -61,11 +58,6 @@ class WindowThumbnailCard final : public QWidget {
   QRectF frame() const;
   QRectF imageArea() const;
   void setHovered(bool hovered);
-  // The hover's state without its drawing: the flag, the card on top, the buttons shown or let through.
-  void beginHover(bool hovered);
-  // One step of the hover's fade and of its scale.
-  void setHoverProgress(double progress);
-  void setScale(double scale);
   void layoutButtons();
   void updateGlow();
   void updateSpinner();

@@ -30,6 +30,14 @@ QAbstractButton* OnboardingView::buttonTitled(const QString& title) const {
   return nullptr;
 }
 
+const StepPage* OnboardingView::currentForm() const {
+  if (const auto* page = dynamic_cast<const StepPage*>(current_)) return page;
+  for (const StepPage* form : current_->findChildren<StepPage*>()) {
+    if (form->isVisibleTo(current_)) return form;
+  }
+  return nullptr;
+}
+
 QWidget* OnboardingView::makePage(OnboardingCoordinator::Step step) {
   QWidget* page = nullptr;
   switch (step) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/shell/onboarding/onboarding_coordinator.h"
+#include "app/shell/onboarding/step_page.h"
 #include "app/shell/onboarding/step_slide.h"
 #include "runtime/subscription.h"
 
@@ -28,6 +29,8 @@ class OnboardingView : public QWidget {
   QAbstractButton* buttonTitled(const QString& title) const;
   // The page of the current step (its position shows the slide).
   QWidget* currentPage() const { return current_; }
+  // The form the current step shows (a permission step has one before and one after the grant).
+  const StepPage* currentForm() const;
   bool isSliding() const { return slide_.isRunning(); }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "app/shell/onboarding/text_markup.h"
@@ -76,13 +77,14 @@ QPushButton* makeButton(const StepForm::Button& spec) {
 
 }  // namespace
 
-StepPage::StepPage(const StepForm& form, QWidget* parent) : QWidget(parent) {
+StepPage::StepPage(const StepForm& form, QWidget* parent)
+    : QWidget(parent), title_(makeTitle(form.title)), text_(makeText(form.text)) {
   auto* column = new QVBoxLayout(this);
   column->setSpacing(form.spacing);
   column->addStretch();
   column->addWidget(new SymbolView(form.symbol, form.symbolColor, kSymbolSize), 0, Qt::AlignHCenter);
-  column->addWidget(makeTitle(form.title), 0, Qt::AlignHCenter);
-  column->addWidget(makeText(form.text), 0, Qt::AlignHCenter);
+  column->addWidget(title_, 0, Qt::AlignHCenter);
+  column->addWidget(text_, 0, Qt::AlignHCenter);
   auto* row = new QHBoxLayout;
   row->setSpacing(kButtonSpacing);
   row->addStretch();
@@ -90,6 +92,14 @@ StepPage::StepPage(const StepForm& form, QWidget* parent) : QWidget(parent) {
   row->addStretch();
   column->addLayout(row);
   column->addStretch();
+}
+
+QString StepPage::title() const { return title_->text(); }
+
+QString StepPage::text() const {
+  QTextDocument shown;
+  shown.setHtml(text_->text());
+  return shown.toPlainText();
 }
 
 QPushButton* StepPage::button(const QString& title) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QLabel>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -38,6 +39,13 @@ class StepPage : public QWidget {
 
   // The button showing `title`, or null.
   QPushButton* button(const QString& title) const;
+  // What a person reads on the page: the title, and the text as shown (no markup, "\n" between lines).
+  QString title() const;
+  QString text() const;
+
+ private:
+  QLabel* title_;
+  QLabel* text_;
 };
 
 }  // namespace lumora::app

@@ -107,7 +107,9 @@ runtime::Task<void> PermissionsManager::poll(std::weak_ptr<PermissionsManager> w
       self->refreshAccessibility();
       allGranted = self->accessibilityGranted_ && self->screenRecordingGranted_;
     }
-    if (allGranted && !co_await runtime::sleepFor(kGrantedPollExtra)) co_return;
+    if (!allGranted) continue;
+    const bool sleptMore = co_await runtime::sleepFor(kGrantedPollExtra);
+    if (!sleptMore) co_return;
   }
 }
 

@@ -84,14 +84,13 @@ QWidget* makeLabeledRow(const QString& title, QWidget* control) {
   return row;
 }
 
-FormSection::FormSection(const QString& title, QWidget* parent) : QWidget(parent) {
+FormSection::FormSection(const QString& title, QWidget* parent) : QWidget(parent), header_(new QLabel(title)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(kHeaderSpacing);
-  auto* header = new QLabel(title);
-  setBodyFont(header, true);
-  header->setContentsMargins(kHeaderInset, 0, 0, 0);
-  column->addWidget(header);
+  setBodyFont(header_, true);
+  header_->setContentsMargins(kHeaderInset, 0, 0, 0);
+  column->addWidget(header_);
   auto* box = new SectionBox;
   rows_ = new QVBoxLayout(box);
   rows_->setContentsMargins(0, 0, 0, 0);
@@ -125,6 +124,15 @@ FormSection* FormPane::addSection(const QString& title) {
   auto* section = new FormSection(title);
   column_->insertWidget(column_->count() - 1, section);  // above the closing stretch
   return section;
+}
+
+std::vector<QString> FormPane::sectionTitles() const {
+  std::vector<QString> titles;
+  for (int i = 0; i < column_->count(); ++i) {
+    const auto* section = dynamic_cast<const FormSection*>(column_->itemAt(i)->widget());
+    if (section != nullptr && section->isVisibleTo(this)) titles.push_back(section->title());
+  }
+  return titles;
 }
 
 QPushButton* FormPane::addButton(const QString& title, std::function<void()> action) {

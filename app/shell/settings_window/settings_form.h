@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 namespace lumora::app {
 
@@ -26,11 +27,14 @@ class FormSection : public QWidget {
  public:
   explicit FormSection(const QString& title, QWidget* parent = nullptr);
 
+  QString title() const { return header_->text(); }
+
   // Adds `content` as the box's next row; answers the row, which hiding takes away together with
   // its hairline.
   QWidget* addRow(QWidget* content);
 
  private:
+  QLabel* header_;
   QVBoxLayout* rows_;
 };
 
@@ -43,6 +47,8 @@ class FormPane : public QWidget {
   explicit FormPane(QWidget* parent = nullptr);
 
   FormSection* addSection(const QString& title);
+  // The titles of the sections that show, top to bottom.
+  std::vector<QString> sectionTitles() const;
   QPushButton* addButton(const QString& title, std::function<void()> action);
   // The height the pane needs at its width.
   int preferredHeight() const;

@@ -10,6 +10,7 @@
 
 #include "platform/sim/scenario/json_object_reader.h"
 #include "platform/sim/scenario/scenario_names.h"
+#include "platform/sim/sim_own_application.h"
 
 namespace lumora::platform::sim {
 namespace scenario {
@@ -237,6 +238,7 @@ class Parser {
       desktop.withNotificationCenter = s.optional("notificationCenter", true, readBool);
       s.finish();
     }
+    known_.pidNames[SimOwnApplication::kProcessIdentifier] = SimOwnApplication::kLocalizedName;
     for (const SystemProcess& process : kSystemProcesses) {
       if (!(desktop.*process.runs)) continue;
       known_.pidNames[process.pid] = process.name;

@@ -37,9 +37,6 @@ std::vector<ProcessState> shownApplications(SimDesktop& desktop) {
   return shown;
 }
 
-// A text in double quotes, escaped as JSON escapes it.
-std::string quoted(const std::string& text) { return scenario::Json(text).dump(); }
-
 std::vector<std::string> defaultsLines(SimDesktop& desktop) {
   SimUserDefaults& defaults = desktop.userDefaultsSim();
   std::vector<std::string> lines;
@@ -49,6 +46,10 @@ std::vector<std::string> defaultsLines(SimDesktop& desktop) {
 }
 
 }  // namespace
+
+std::string jsonQuoted(const std::string& text) {
+  return scenario::Json(text).dump(-1, ' ', false, scenario::Json::error_handler_t::replace);
+}
 
 std::string describeValue(const Value& value) {
   using Kind = Value::Kind;
@@ -63,9 +64,9 @@ std::string describeValue(const Value& value) {
                                  : "double " + formatNumber(number.toDouble());
     }
     case Kind::string:
-      return "string " + quoted(*value.string());
+      return "string " + jsonQuoted(*value.string());
     case Kind::url:
-      return "url " + quoted(value.url()->text);
+      return "url " + jsonQuoted(value.url()->text);
     case Kind::data:
       return "data of " + std::to_string(value.data()->size()) + " bytes";
     case Kind::array: {
@@ -75,7 +76,7 @@ std::string describeValue(const Value& value) {
     }
     case Kind::dictionary: {
       std::vector<std::string> entries;
-      for (const auto& [key, item] : *value.dictionary()) entries.push_back(quoted(key) + ": " + describeValue(item));
+      for (const auto& [key, item] : *value.dictionary()) entries.push_back(jsonQuoted(key) + ": " + describeValue(item));
       return "dictionary {" + join(entries, ", ") + "}";
     }
     case Kind::axValue:

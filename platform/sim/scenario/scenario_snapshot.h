@@ -23,5 +23,8 @@ std::string describeWindow(const WindowState& window);
 // A stored value with its kind: `bool true`, `integer 3`, `double 0.25`, `string "Notes"`,
 // `array [integer 1, string "a"]`, `dictionary {"key": bool false}`.
 std::string describeValue(const Value& value);
+// A text in double quotes, escaped as JSON escapes it ("\n" for a line break, "\"" for a quote); a
+// byte that is not UTF-8 becomes U+FFFD.
+std::string jsonQuoted(const std::string& text);
 
 }  // namespace lumora::platform::sim
