@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
   }
   // The application's own windows go to the same X display the backend watches.
   qputenv("QT_QPA_PLATFORM", "xcb");
+  const lumora::app::ScopedQtMessageRouting qtMessages(lumora::app::realDesktopQtMessage);
   QApplication application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   return lumora::app::runRealDesktop({args->settings});

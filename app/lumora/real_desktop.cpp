@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QUrl>
+#include <atomic>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -52,7 +54,26 @@ platform::Appearance desktopAppearance() {
   return window.lightness() < 128 ? platform::Appearance::dark : platform::Appearance::light;
 }
 
+// The server went away: said once, whoever notices first (the backend's reader or Qt).
+void tellServerGone() {
+  static std::atomic<bool> told{false};
+  if (told.exchange(true)) return;
+  std::cerr << "lumora: the X server of display " << qEnvironmentVariable("DISPLAY").toStdString()
+            << " went away; Lumora 2 quits." << std::endl;
+}
+
 }  // namespace
+
+void realDesktopQtMessage(const std::string& line) {
+  if (line.find("The X11 connection broke") != std::string::npos) {
+    tellServerGone();
+    // Qt exits right after this message, while other threads still run; ending here, without
+    // destructors, is the clean way out of a process whose display is gone.
+    std::cout.flush();
+    std::_Exit(1);
+  }
+  std::cerr << line << std::endl;
+}
 
 std::optional<std::string> realDesktopUnavailable() {
   constexpr const char* kNeeds =
@@ -90,8 +111,8 @@ int runRealDesktop(const RealDesktopOptions& options) {
     connection.display = display.toStdString();
     // The backend's points are Qt's device-independent pixels.
     if (const QScreen* primary = QGuiApplication::primaryScreen()) connection.scale = primary->devicePixelRatio();
-    connection.connectionLost = [&runtime](const std::string& name) {
-      std::cerr << "lumora: the X server of display " << name << " went away; Lumora 2 quits." << std::endl;
+    connection.connectionLost = [&runtime](const std::string&) {
+      tellServerGone();
       runtime.main().post([] { QApplication::exit(1); });
     };
     session = platform::x11::X11Session::connect(std::move(connection));

@@ -25,7 +25,6 @@ TrayStatusItem::TrayStatusItem(SymbolIcon symbols) : symbols_(std::move(symbols)
   QObject::connect(&tray_, &QSystemTrayIcon::activated, &tray_, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) click();
   });
-  tray_.show();
 }
 
 TrayStatusItem::~TrayStatusItem() { tray_.hide(); }
@@ -33,6 +32,8 @@ TrayStatusItem::~TrayStatusItem() { tray_.hide(); }
 void TrayStatusItem::setButtonImage(const std::string& symbolName, const std::string& accessibilityDescription) {
   tray_.setIcon(symbols_(symbolName));
   tray_.setToolTip(QString::fromStdString(accessibilityDescription));
+  // Shown once it has its image: a tray takes no item without one.
+  tray_.show();
 }
 
 void TrayStatusItem::setAction(std::function<void()> action) { action_ = std::move(action); }

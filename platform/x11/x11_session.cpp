@@ -82,6 +82,11 @@ void X11Session::postWorkspace(const char* name, std::optional<Pid> pid) {
 
 void X11Session::dispatch(const std::vector<ModelChange>& changes) {
   for (const ModelChange& c : changes) {
+    if (c.kind == Kind::focusedWindowChanged) {
+      // The window manager made a window active: what was asked for is done (or overtaken).
+      std::lock_guard lock(activationMutex_);
+      if (requestedActivation_ && requestedActivation_->window == c.window) requestedActivation_.reset();
+    }
     const ElementKey window = windowKey(c.application, c.window);
     switch (c.kind) {
       case Kind::applicationLaunched:
@@ -139,6 +144,7 @@ void X11Session::pointerReported(const PointerReport& report) {
 
 void X11Session::activateWindow(WindowId window) {
   struct Target {
+    Pid application = 0;
     std::optional<std::uint32_t> desktop;
     WindowId active = 0;
   };
@@ -146,19 +152,33 @@ void X11Session::activateWindow(WindowId window) {
     const ClientWindow* w = m.window(window);
     if (w == nullptr) return std::nullopt;
     Target t;
+    t.application = m.applications.pidOfWindow(window);
     t.active = m.activeWindow;
     if (!m.isOnCurrentDesktop(*w)) t.desktop = w->desktop;
     return t;
   });
-  if (target) actions_->activate(window, target->desktop, target->active);
+  if (!target) return;
+  {
+    std::lock_guard lock(activationMutex_);
+    requestedActivation_ = RequestedActivation{target->application, window, std::chrono::steady_clock::now()};
+  }
+  actions_->activate(window, target->desktop, target->active);
 }
 
 bool X11Session::activateApplication(Pid pid, bool allWindows) {
+  WindowId requested = 0;
+  {
+    std::lock_guard lock(activationMutex_);
+    if (requestedActivation_ && requestedActivation_->application == pid &&
+        std::chrono::steady_clock::now() - requestedActivation_->at < messagingTimeout()) {
+      requested = requestedActivation_->window;
+    }
+  }
   const auto order = store_.read([&](const DesktopModel& m) -> std::optional<std::pair<std::vector<WindowId>, bool>> {
     const Application* app = m.applications.find(pid);
     if (app == nullptr) return std::nullopt;
     std::vector<WindowId> windows;
-    const WindowId main = m.mainWindow(*app);
+    const WindowId main = requested != 0 && m.window(requested) != nullptr ? requested : m.mainWindow(*app);
     if (allWindows) {
       // Back to front, so they keep their order among themselves and the main one ends in front.
       const auto front = m.frontToBack();

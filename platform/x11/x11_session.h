@@ -103,6 +103,15 @@ class X11Session : public std::enable_shared_from_this<X11Session> {
   std::map<Pid, RunningApplicationPtr> applications_;
   std::mutex pointerMutex_;
   std::function<void(const PointerReport&)> pointerHandler_;
+  // The window last asked to become active, until the window manager makes it so: an application
+  // activated meanwhile brings that window, not the one the model still has as its main window.
+  struct RequestedActivation {
+    Pid application;
+    WindowId window;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::mutex activationMutex_;
+  std::optional<RequestedActivation> requestedActivation_;
 
   // Last: it starts reporting as soon as it is made.
   std::unique_ptr<DesktopReader> reader_;
