@@ -18,7 +18,6 @@ using platform::Element;
 using platform::Point;
 using platform::RunningApplicationPtr;
 
-constexpr const char* kDockBundleID = "com.apple.dock";
 // The longest delay the timer can be armed with; a larger stored value waits this long.
 constexpr double kLongestHoverDelaySeconds = 24 * 60 * 60;
 

@@ -40,6 +40,8 @@ class DockMonitor : public std::enable_shared_from_this<DockMonitor> {
                                                     platform::eventMask(platform::EventType::mouseMoved);
   static constexpr std::uint64_t kLocalEventMask = platform::eventMask(platform::EventType::mouseMoved);
 
+  // The Dock's bundle identifier.
+  static constexpr const char* kDockBundleID = "com.apple.dock";
   static constexpr const char* kHoverDelayKey = "hoverDelay";
   static constexpr const char* kShowStageManagerPreviewsKey = "showStageManagerPreviews";
   static constexpr runtime::Duration kDefaultHoverDelay = std::chrono::milliseconds(400);

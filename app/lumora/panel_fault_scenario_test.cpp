@@ -115,6 +115,20 @@ TEST(PanelFaults, AFailedCaptureLeavesItsCardWithAProgressIndicator) {
                                                      "    card 2: 101 \"Groceries\", shows image"));
 }
 
+// A Dock restarted by its user is followed again, with one line: the pointer back on Notes' icon
+// opens its panel once more.
+TEST(PanelFaults, ADockThatStartsAgainIsFollowedAgain) {
+  const auto played = play(scenario("[]", R"({"advance": 0.5}, {"pointer": {"to": [700, 300]}}, {"advance": 0.5},
+    {"relaunch": 301}, {"advance": 0.5}, {"pointer": {"dockItem": "com.example.notes"}}, {"advance": 0.5},
+    {"print": "app"})"));
+  EXPECT_EQ(played.status, 0);
+  EXPECT_THAT(played.containing("[DockMonitor]"),
+              ElementsAre("t=2.000s [DockMonitor] The Dock started again (pid 305); hovering follows it."));
+  const auto printed = played.find("t=3.000s app");
+  ASSERT_LT(printed, played.lines.size());
+  EXPECT_THAT(played.block("panel:", 1, printed), ElementsAre(::testing::StartsWith("  panel: shown for Notes (501)")));
+}
+
 // The Dock stops answering (or goes) after the hover was seen and before the panel shows: without
 // the icon's frame the panel is centred along the Dock's edge. A hung Dock holds the show back by
 // the 2 s accessibility timeout; a Dock that quit no longer keeps its strip of the screen, so the

@@ -60,7 +60,9 @@ AppDelegate::~AppDelegate() {
   for (auto* token : {&onboardingRequestObserver_, &becameActiveObserver_}) {
     if (*token) platform.defaultCenter().removeObserver(*token);
   }
-  if (workspaceActivationObserver_) platform.workspace().notificationCenter().removeObserver(workspaceActivationObserver_);
+  for (auto* token : {&workspaceActivationObserver_, &dockLaunchObserver_}) {
+    if (*token) platform.workspace().notificationCenter().removeObserver(*token);
+  }
   if (statusItem_) platform.ownApplication().removeStatusItem(statusItem_);
   permissions_->stopMonitoring();
 }
@@ -127,6 +129,30 @@ void AppDelegate::bootstrapApp() {
   env_.engine.beginTracking();
   startWorkspaceActivationObserver();
   setupDockMonitor();
+  followDockRelaunches();
+}
+
+void AppDelegate::restartDockMonitoring() {
+  if (!dockMonitor_) return;
+  dockMonitor_->stopEventMonitors();
+  dockMonitor_->locateDock();
+  dockMonitor_->startEventMonitors();
+}
+
+// The Dock monitor keeps to the Dock process it found; a Dock that starts again (a dock or taskbar
+// restarted by its user or its session) is followed anew.
+void AppDelegate::followDockRelaunches() {
+  dockLaunchObserver_ = platform::current().workspace().notificationCenter().addObserver(
+      platform::notification::kDidLaunchApplication, &runtime::current().main(),
+      [weak = weak_from_this()](const platform::Notification& notification) {
+        auto self = weak.lock();
+        const auto app = platform::applicationOf(notification);
+        if (!self || !app || !self->dockMonitor_ || app->bundleIdentifier() != DockMonitor::kDockBundleID) return;
+        if (self->dockMonitor_->dockPID() == app->processIdentifier()) return;
+        writeDiagnostic("[DockMonitor] The Dock started again (pid " + std::to_string(app->processIdentifier()) +
+                        "); hovering follows it.");
+        self->restartDockMonitoring();
+      });
 }
 
 void AppDelegate::setupDockMonitor() {
@@ -430,11 +456,7 @@ void AppDelegate::onboardingWindowWillClose(OwnWindow* window) {
 void AppDelegate::finishOnboarding() {
   platform::current().userDefaults().set(kHasCompletedOnboardingKey, true);
   if (didBootstrapApp_) {
-    if (dockMonitor_) {
-      dockMonitor_->stopEventMonitors();
-      dockMonitor_->locateDock();
-      dockMonitor_->startEventMonitors();
-    }
+    restartDockMonitoring();
   } else {
     bootstrapApp();
   }
@@ -509,9 +531,10 @@ void AppDelegate::terminate() {
 void AppDelegate::applicationWillTerminate() {
   env_.engine.endTracking();
   if (dockMonitor_) dockMonitor_->stopEventMonitors();
-  if (workspaceActivationObserver_) {
-    platform::current().workspace().notificationCenter().removeObserver(workspaceActivationObserver_);
-    workspaceActivationObserver_.reset();
+  for (auto* token : {&workspaceActivationObserver_, &dockLaunchObserver_}) {
+    if (!*token) continue;
+    platform::current().workspace().notificationCenter().removeObserver(*token);
+    token->reset();
   }
 }
 

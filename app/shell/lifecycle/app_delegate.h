@@ -99,6 +99,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   void setupDockMonitor();
   PreviewPanelController::Environment previewEnvironment();
   void startWorkspaceActivationObserver();
+  void followDockRelaunches();
+  void restartDockMonitoring();
   void handleAppHover(platform::RunningApplicationPtr app);
   void handleStageGroupHover(StageManagerHoverDetector::Group group);
   void handleHoverEnded();
@@ -138,6 +140,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   platform::Pid hideOthersFocusedPID_ = 0;
   std::set<platform::Pid> hideOthersHiddenPIDs_;
   std::shared_ptr<platform::NotificationToken> workspaceActivationObserver_;
+  std::shared_ptr<platform::NotificationToken> dockLaunchObserver_;
   std::shared_ptr<platform::NotificationToken> onboardingRequestObserver_;
   std::shared_ptr<platform::NotificationToken> becameActiveObserver_;
   std::shared_ptr<PermissionsManager> permissions_;

@@ -159,7 +159,7 @@ struct Launch {
 };
 
 struct ApplicationChange {
-  enum class Kind { activate, hide, unhide, terminate };
+  enum class Kind { activate, hide, unhide, terminate, relaunch };
   Kind kind = Kind::activate;
   Pid pid = 0;
 };

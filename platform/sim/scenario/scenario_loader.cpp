@@ -572,6 +572,7 @@ class Parser {
         {"hide", &Parser::readApplicationChange<ApplicationChange::Kind::hide>},
         {"unhide", &Parser::readApplicationChange<ApplicationChange::Kind::unhide>},
         {"terminate", &Parser::readApplicationChange<ApplicationChange::Kind::terminate>},
+        {"relaunch", &Parser::readApplicationChange<ApplicationChange::Kind::relaunch>},
         {"activationPolicy", &Parser::readActivationPolicy},
         {"window", &Parser::readWindowStep},
         {"switchSpace", &Parser::readSwitchSpace},
@@ -704,7 +705,8 @@ class Parser {
   template <ApplicationChange::Kind kind>
   StepAction readApplicationChange(const Json& json, const std::string& path) {
     const Pid pid = runningPid(json, path);
-    if constexpr (kind == ApplicationChange::Kind::terminate) {
+    // A relaunched process runs on under a pid the desktop hands out: later steps cannot name it.
+    if constexpr (kind == ApplicationChange::Kind::terminate || kind == ApplicationChange::Kind::relaunch) {
       known_.running.erase(pid);
       known_.ended.insert(pid);
       std::erase_if(known_.windows, [pid](const auto& entry) { return entry.second == pid; });

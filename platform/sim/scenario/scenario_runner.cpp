@@ -149,7 +149,7 @@ class ScenarioRunner::StepPlayer {
 
   void operator()(const ApplicationChange& step) {
     const Pid pid = requireRunning(step.pid);
-    static const char* const kVerbs[] = {"activate", "hide", "unhide", "terminate"};
+    static const char* const kVerbs[] = {"activate", "hide", "unhide", "terminate", "relaunch"};
     r_.say(std::string(kVerbs[static_cast<int>(step.kind)]) + " " + r_.applicationName(pid));
     switch (step.kind) {
       case ApplicationChange::Kind::activate:
@@ -163,6 +163,9 @@ class ScenarioRunner::StepPlayer {
         break;
       case ApplicationChange::Kind::terminate:
         desktop_.terminate(pid);
+        break;
+      case ApplicationChange::Kind::relaunch:
+        r_.say("  relaunched as " + std::to_string(desktop_.relaunch(pid)));
         break;
     }
   }
