@@ -9,7 +9,6 @@
 #include "engine/watchers/accessibility_event.h"
 #include "engine/watchers/accessibility_watcher.h"
 #include "runtime/subject.h"
-#include "runtime/subscription.h"
 
 namespace vitrail {
 
@@ -38,19 +37,12 @@ class AccessibilityWatcherManager {
   bool isWatching(Pid pid) const;
 
  private:
-  // A process's subscription and watcher, taken out under the lock and ended after it: stopping a
-  // watcher talks to the process.
-  struct Removed {
-    lumora::runtime::Subscription subscription;
-    std::shared_ptr<AccessibilityWatcher> watcher;
-  };
-  // With mutex_ held.
-  Removed takeLocked(Pid pid);
-  static void stop(Removed removed);
+  // With mutex_ held: takes the process's watcher out, to be stopped after the lock is released
+  // (stopping a watcher talks to the process).
+  std::shared_ptr<AccessibilityWatcher> takeLocked(Pid pid);
 
-  // Null while the process's watcher is being made.
+  // Null while the process's watcher is being made. Each forwards its events to eventSubject_.
   std::unordered_map<Pid, std::shared_ptr<AccessibilityWatcher>> watchers_;
-  std::unordered_map<Pid, lumora::runtime::Subscription> subscriptions_;
   // Shared so that a delivery in flight on the work queue can tell that the manager is gone.
   std::shared_ptr<lumora::runtime::Subject<Event>> eventSubject_;
   mutable std::mutex mutex_;
