@@ -82,9 +82,8 @@ void WindowTracker::startTracking() {
   });
 
   // Each event is handled on the accessibility queue, unless tracking stopped before its turn.
-  auto manager = std::make_shared<AccessibilityWatcherManager>();
   auto delivering = std::make_shared<std::atomic<bool>>(true);
-  runtime::Subscription accessibilityEvents = manager->events().subscribe(
+  auto manager = std::make_shared<AccessibilityWatcherManager>(
       [weakSelf, delivering, queue = axQueue_](const AccessibilityWatcherManager::Event& event) {
         queue->postItem(AccessibilityDelivery::make(weakSelf, delivering, event));
       });
@@ -93,7 +92,6 @@ void WindowTracker::startTracking() {
     std::lock_guard lock(lifecycleMutex_);
     watcherManager_ = manager;
     subscriptions_.push_back(std::move(processEvents));
-    subscriptions_.push_back(std::move(accessibilityEvents));
     subscriptions_.push_back(std::move(endOfDeliveries));
   }
 

@@ -5,8 +5,13 @@
 
 namespace vitrail {
 
-AccessibilityWatcherManager::AccessibilityWatcherManager()
-    : eventSubject_(std::make_shared<lumora::runtime::Subject<Event>>()) {}
+AccessibilityWatcherManager::AccessibilityWatcherManager(Forward forward)
+    : output_(std::make_shared<Output>(std::move(forward))) {}
+
+void AccessibilityWatcherManager::Output::send(const Event& event) {
+  if (forward) forward(event);
+  subject.send(event);
+}
 
 AccessibilityWatcherManager::~AccessibilityWatcherManager() { unwatchAll(); }
 
@@ -20,8 +25,8 @@ bool AccessibilityWatcherManager::watch(Pid pid) {
   }
   // The watcher forwards its events for as long as it lives, and only the manager keeps it.
   std::shared_ptr<AccessibilityWatcher> watcher = AccessibilityWatcher::create(
-      pid, [weakSubject = std::weak_ptr(eventSubject_), pid](const AccessibilityEvent& event) {
-        if (auto subject = weakSubject.lock()) subject->send(Event{pid, event});
+      pid, [weakOutput = std::weak_ptr(output_), pid](const AccessibilityEvent& event) {
+        if (auto output = weakOutput.lock()) output->send(Event{pid, event});
       });
   std::lock_guard lock(mutex_);
   const auto slot = watchers_.find(pid);

@@ -199,7 +199,7 @@ WindowNumber Transaction::openWindow(Pid owner, WindowSpec spec) {
   w.number = number;
   w.owner = owner;
   w.spec = std::move(spec);
-  state_.windowElements[{owner, w.elementNumber()}] = number;
+  state_.windowElements[{owner, w.elementNumber()}] = &w;
   p.windows.push_back(number);
   state_.zOrder.insert(state_.zOrder.begin(), number);
   notifyObservers(windowKey(w), ax::kWindowCreated);

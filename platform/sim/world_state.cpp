@@ -20,7 +20,7 @@ auto* findIn(Map& map, const typename Map::key_type& key) {
 template <class State>
 auto* windowByElementIn(State& state, Pid pid, std::uint64_t elementNumber) {
   const auto found = state.windowElements.find({pid, elementNumber});
-  return found == state.windowElements.end() ? nullptr : &state.windows.at(found->second);
+  return found == state.windowElements.end() ? nullptr : found->second;
 }
 
 template <class Displays>

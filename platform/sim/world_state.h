@@ -125,8 +125,9 @@ struct WorldState {
   std::vector<Pid> launchOrder;
   std::map<std::string, AppSpec> installed;  // by bundle identifier
   std::map<WindowNumber, WindowRecord> windows;
-  // What window elements name: (owner, element number) → window. Kept with `windows`.
-  std::map<std::pair<Pid, std::uint64_t>, WindowNumber> windowElements;
+  // What window elements name: (owner, element number) → window in `windows` (whose nodes stay
+  // put). Kept with `windows`.
+  std::map<std::pair<Pid, std::uint64_t>, WindowRecord*> windowElements;
   // Numbers of windows that are gone: the window server never hands one out again.
   std::set<WindowNumber> retiredWindowNumbers;
   std::vector<WindowNumber> zOrder;  // front to back
