@@ -185,6 +185,10 @@ class World {
  public:
   World() {
     for (const int count : {20, 100}) launchApp(count);
+    // The launches' notifications are delivered before tracking starts, so that the full scan is
+    // the engine's only discovery and nothing runs on once it is complete: a World made and
+    // dropped at once (--benchmark_list_tests) leaves no pass behind on the pool.
+    spinFor(std::chrono::milliseconds(1));
     scan();
     thumbnails = app::ThumbnailGenerator::create(*engine, settings);
     engine->setPreviewCacheDuration(kPreviewFreshness);  // after the generator set its own

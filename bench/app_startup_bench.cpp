@@ -3,6 +3,13 @@
 // Qt's offscreen platform, and the clock stops when the engine's first full scan has stored
 // every application ("Full scan complete"). The QApplication is made once, outside the timing;
 // its own start-up, a fresh process's share, is reported apart in the context (qt_application_start_ms).
+//
+//   BM_LaunchToBootstrapDone/drawn:1  the desktop's windows are drawn before the launch, as a screen
+//                                     shows them before any application looks: the scan's captures
+//                                     hand out the pictures the desktop already has
+//   BM_LaunchToBootstrapDone/drawn:0  nothing drawn yet: the scan's first capture of each window
+//                                     draws its picture (800 × 600 RGBA, 1.83 MiB, into memory fresh
+//                                     from the system), a cost of the simulated window server
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -25,7 +32,7 @@ using namespace lumora;
 constexpr int kApplications = 50;
 constexpr int kWindowsEach = 4;
 
-std::unique_ptr<platform::sim::SimDesktop> busyDesktop() {
+std::unique_ptr<platform::sim::SimDesktop> busyDesktop(bool drawn) {
   auto desktop = std::make_unique<platform::sim::SimDesktop>();
   for (int a = 0; a < kApplications; ++a) {
     const std::string name = "App" + std::to_string(a);
@@ -34,18 +41,20 @@ std::unique_ptr<platform::sim::SimDesktop> busyDesktop() {
       platform::sim::WindowSpec window;
       window.title = name + " window " + std::to_string(w);
       window.frame = {{40.0 + 10 * w, 40.0 + 10 * a}, {800, 600}};
-      desktop->openWindow(pid, window);
+      const platform::WindowNumber number = desktop->openWindow(pid, window);
+      if (drawn) desktop->captureWindow(number);
     }
   }
   return desktop;
 }
 
 void BM_LaunchToBootstrapDone(benchmark::State& state) {
+  const bool drawn = state.range(0) != 0;
   for (auto _ : state) {
     state.PauseTiming();
     runtime::ProductionRuntime runtime;
     runtime::ScopedRuntime runtimeScope(runtime);
-    auto desktop = busyDesktop();
+    auto desktop = busyDesktop(drawn);
     platform::ScopedPlatform platformScope(*desktop);
     app::SimOwnWindowFactory windows(*desktop);
     auto engine = vitrail::Vitrail::create();
@@ -72,7 +81,13 @@ void BM_LaunchToBootstrapDone(benchmark::State& state) {
   }
   state.counters["windows"] = kApplications * kWindowsEach;
 }
-BENCHMARK(BM_LaunchToBootstrapDone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_LaunchToBootstrapDone)
+    ->ArgName("drawn")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 }  // namespace
 

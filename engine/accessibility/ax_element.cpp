@@ -1,5 +1,7 @@
 #include "engine/accessibility/ax_element.h"
 
+#include <utility>
+
 #include "engine/model/errors.h"
 #include "platform/platform.h"
 
@@ -16,10 +18,10 @@ void throwIfCannotComplete(AXError error) {
 }
 
 template <class T>
-std::optional<T> valueOrThrow(const lumora::platform::AXResult<T>& result) {
+std::optional<T> valueOrThrow(lumora::platform::AXResult<T>&& result) {
   throwIfCannotComplete(result.error);
   if (!result.ok()) return std::nullopt;
-  return result.value;
+  return std::move(result.value);
 }
 
 }  // namespace
@@ -61,7 +63,7 @@ std::optional<WindowID> AXElement::windowID() const {
   // A platform without the private call answers as if the call had failed.
   auto result = accessibility().getWindow(element_);
   if (!result) return std::nullopt;
-  return valueOrThrow(*result);
+  return valueOrThrow(*std::move(result));
 }
 
 std::optional<Pid> AXElement::processID() const { return valueOrThrow(accessibility().getPid(element_)); }

@@ -59,11 +59,6 @@ class IDIndex {
   std::vector<const CapturedWindow*> records_;
 };
 
-bool sameVisibleState(const CapturedWindow& a, const CapturedWindow& b) {
-  return a.title() == b.title() && a.isMinimized() == b.isMinimized() && a.isFullscreen() == b.isFullscreen() &&
-         a.isOwnerHidden() == b.isOwnerHidden() && a.bounds() == b.bounds();
-}
-
 // Lays a discovery over the stored set: every discovered id replaces all stored records of that
 // id; stored windows the discovery missed stay; suppressed ids are skipped; of several discovered
 // records with one id the last (in the set's order) wins. A record without an image takes the one
@@ -113,7 +108,7 @@ ChangeReport mergeDiscovery(CapturedWindowSet& stored, const CapturedWindowSet& 
       stored.insert(std::move(window));
       continue;
     }
-    const bool modified = !sameVisibleState(*previous, *last);
+    const bool modified = !WindowRepository::sameVisibleState(*previous, *last);
     auto node = stored.extract(stored.find(*previous));
     for (auto duplicate = std::next(firstHeld); duplicate != endHeld; ++duplicate) {
       stored.erase(stored.find(*duplicate->record));
@@ -382,6 +377,11 @@ void WindowRepository::purgeExpiredPreviews() {
     }
     for (CapturedWindow& window : expired) windows.insert(std::move(window));
   }
+}
+
+bool WindowRepository::sameVisibleState(const CapturedWindow& a, const CapturedWindow& b) {
+  return a.title() == b.title() && a.isMinimized() == b.isMinimized() && a.isFullscreen() == b.isFullscreen() &&
+         a.isOwnerHidden() == b.isOwnerHidden() && a.bounds() == b.bounds();
 }
 
 ChangeReport WindowRepository::computeChangeReport(const CapturedWindowSet& old, const CapturedWindowSet& now) {

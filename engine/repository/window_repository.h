@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/model/captured_window.h"
@@ -32,6 +33,12 @@ class WindowRepository final {
   static constexpr double defaultPreviewCacheDuration = 30.0;
 
   using Mutation = std::function<void(CapturedWindowSet&)>;
+  // A record replaced by updateWindow: the new record, and whether it differs from the one it
+  // replaced in what a change report compares.
+  struct WindowUpdate {
+    CapturedWindow window;
+    bool modified = false;
+  };
   using Validator = std::function<bool(const lumora::platform::Element&)>;
 
   WindowRepository() = default;
@@ -73,6 +80,12 @@ class WindowRepository final {
   // Runs `mutation` on a copy of the process's set under the lock and stores what it produces.
   ChangeReport modify(Pid pid, const Mutation& mutation);
   void updateCache(Pid pid, const Mutation& mutation);
+  // What modify() does for a mutation that replaces one record by its changed copy, without
+  // copying the set: the record `find` picks in the process's set (its end: none) becomes
+  // `change(record)`, called at most once. The process gets an entry when it had none. None when
+  // nothing was picked.
+  template <class Find, class Change>
+  std::optional<WindowUpdate> updateWindow(Pid pid, const Find& find, Change change);
   void removeEntry(Pid pid, WindowID windowID);
   // Keeps a window the engine closed from being brought back by a discovery that still lists it.
   void suppress(WindowID windowID, Pid pid);
@@ -88,6 +101,9 @@ class WindowRepository final {
   void purgeExpiredPreviews();
 
   static ChangeReport computeChangeReport(const CapturedWindowSet& old, const CapturedWindowSet& now);
+  // Whether a change report sees no change from `a` to `b`: title, minimized, full screen, owner
+  // hidden and bounds are all equal.
+  static bool sameVisibleState(const CapturedWindow& a, const CapturedWindow& b);
   static std::vector<CapturedWindow> withOwnerHidden(const CapturedWindowSet& windows, bool hidden);
 
  private:
@@ -105,5 +121,20 @@ class WindowRepository final {
       std::make_shared<const std::unordered_set<Pid>>()};
   std::unordered_map<Pid, std::unordered_set<WindowID>> suppressedWindowIDs_;
 };
+
+template <class Find, class Change>
+std::optional<WindowRepository::WindowUpdate> WindowRepository::updateWindow(Pid pid, const Find& find, Change change) {
+  std::lock_guard lock(cacheLock_);
+  CapturedWindowSet& windows = entries_[pid];
+  const auto match = find(std::as_const(windows));
+  if (match == windows.end()) return std::nullopt;
+  WindowUpdate update{change(*match)};
+  update.modified = !sameVisibleState(*match, update.window);
+  // Overwritten in its own node, reusing the record's storage.
+  auto node = windows.extract(match);
+  node.value() = update.window;
+  windows.insert(std::move(node));
+  return update;
+}
 
 }  // namespace vitrail

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -254,6 +255,53 @@ TEST_F(WindowRepositoryTest, ModifyStoresWhatTheMutationProducesAndReportsIt) {
   const ChangeReport created =
       repository.modify(kPid + 1, [](CapturedWindowSet& windows) { windows.insert(makeWindow({.id = 5})); });
   EXPECT_THAT(idsOf(created.added), UnorderedElementsAre(5U));
+}
+
+// Replacing one record in place answers what modify() with the same replacement would report.
+TEST_F(WindowRepositoryTest, UpdateWindowReplacesThePickedRecordAndSaysWhetherAReportWouldSeeIt) {
+  const auto withID = [](WindowID id) {
+    return [id](const CapturedWindowSet& windows) {
+      return std::find_if(windows.begin(), windows.end(), [id](const CapturedWindow& w) { return w.id() == id; });
+    };
+  };
+  const WallTime later = at(5s);
+  struct Case {
+    const char* name;
+    std::function<CapturedWindow(const CapturedWindow&)> change;
+    bool modified;
+  };
+  const Case cases[] = {
+      {"new title", [](const CapturedWindow& w) { return w.withTitle("Renamed"); }, true},
+      {"new frame",
+       [](const CapturedWindow& w) { return w.withFrame({{1, 2}, {3, 4}}, false, 2U, w.lastInteractionTime()); }, true},
+      {"interaction only", [&](const CapturedWindow& w) { return w.withLastInteractionTime(later); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowRepository store;
+    store.store(kPid, {makeWindow({.id = 1}), makeWindow({.id = 2})});
+    CapturedWindowSet expected{makeWindow({.id = 2})};
+    expected.insert(c.change(makeWindow({.id = 1})));
+
+    const auto update = store.updateWindow(kPid, withID(1), c.change);
+
+    ASSERT_TRUE(update.has_value());
+    EXPECT_EQ(update->modified, c.modified);
+    EXPECT_EQ(update->window.title(), c.change(makeWindow({.id = 1})).title());
+    const std::vector<CapturedWindow> stored = store.readCache(kPid);
+    ASSERT_EQ(stored.size(), 2U);
+    for (const CapturedWindow& window : stored) {
+      const auto want = expected.find(window);
+      ASSERT_NE(want, expected.end());
+      EXPECT_EQ(window.title(), want->title());
+      EXPECT_EQ(window.bounds(), want->bounds());
+      EXPECT_EQ(window.lastInteractionTime(), want->lastInteractionTime());
+    }
+  }
+
+  EXPECT_FALSE(repository.updateWindow(kPid, withID(1), [](const CapturedWindow& w) { return w; }).has_value())
+      << "nothing to pick";
+  EXPECT_TRUE(repository.readCache(kPid).empty());
 }
 
 TEST(WithOwnerHidden, CopiesEveryRecordWithTheNewFlagOnly) {

@@ -1,16 +1,19 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "runtime/clock.h"
 #include "runtime/executor.h"
-#include "runtime/spawn.h"
 #include "runtime/task.h"
 
 namespace vitrail {
@@ -20,11 +23,37 @@ namespace vitrail {
 // burst in order. Before running them the run waits for `hopQueue` to drain what was queued on it,
 // so that every accessibility event already waiting there is handled first.
 //
-// Runs are independent tasks on the runtime's pool. Thread-safe; the two dictionaries have a lock
-// each, never held together nor across a call out.
+// A run waits on the runtime's pool, hops through the queue and comes back to the pool, where it
+// performs the operations. Operations that finish at once run right there; from the first one that
+// has to be awaited on, the rest run in a task of their own, which a newer call under the key
+// cancels as it cancels a waiting run. Thread-safe; one lock guards the keys, never held across a
+// call out.
 class KeyedDebounce {
  public:
-  using Operation = std::function<lumora::runtime::Task<void>()>;
+  // What a run performs: a function that finishes at once, or one that starts a task to await.
+  class Operation {
+   public:
+    template <class F>
+      requires std::invocable<F&>
+    Operation(F f)  // NOLINT: any such function is an operation
+        : body_(makeBody(std::move(f))) {}
+
+   private:
+    friend class KeyedDebounce;
+    using Immediate = std::function<void()>;
+    using Awaited = std::function<lumora::runtime::Task<void>()>;
+
+    template <class F>
+    static std::variant<Immediate, Awaited> makeBody(F f) {
+      if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+        return Immediate(std::move(f));
+      } else {
+        return Awaited(std::move(f));
+      }
+    }
+
+    std::variant<Immediate, Awaited> body_;
+  };
 
   explicit KeyedDebounce(std::shared_ptr<lumora::runtime::SerialQueue> hopQueue);
   // Cancels every pending run.
@@ -38,20 +67,11 @@ class KeyedDebounce {
   std::size_t pendingOperationCount() const;
 
  private:
-  struct Pending {
-    mutable std::mutex mutex;
-    std::unordered_map<std::string, std::vector<Operation>> operations;
-  };
+  struct Keys;
+  class Run;
 
-  static lumora::runtime::Task<void> run(std::shared_ptr<Pending> pending,
-                                         std::shared_ptr<lumora::runtime::SerialQueue> hopQueue, std::string key,
-                                         lumora::runtime::Duration interval);
-
-  const std::shared_ptr<lumora::runtime::SerialQueue> hopQueue_;
   // Shared with the runs, which may outlive this object.
-  const std::shared_ptr<Pending> pending_;
-  std::mutex tasksMutex_;
-  std::unordered_map<std::string, lumora::runtime::TaskHandle<void>> tasks_;
+  const std::shared_ptr<Keys> keys_;
 };
 
 }  // namespace vitrail

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/sleep.h"
 #include "runtime/virtual_runtime.h"
 
 namespace vitrail {
@@ -19,13 +20,27 @@ using ::testing::IsEmpty;
 
 class KeyedDebounceTest : public ::testing::Test {
  protected:
+  std::string now() const { return std::to_string(lumora::runtime::toSeconds(runtime.now())).substr(0, 4); }
   // An operation that notes its name and the time it ran.
   KeyedDebounce::Operation note(std::string name) {
     return [this, name] { return noteTask(this, name); };
   }
   static lumora::runtime::Task<void> noteTask(KeyedDebounceTest* test, std::string name) {
-    test->ran.push_back(name + "@" + std::to_string(lumora::runtime::toSeconds(test->runtime.now())).substr(0, 4));
+    test->ran.push_back(name + "@" + test->now());
     co_return;
+  }
+  // An operation that finishes at once, noting its name and the time.
+  KeyedDebounce::Operation noteNow(std::string name) {
+    return [this, name] { ran.push_back(name + "@" + now()); };
+  }
+  // An operation that waits a second, then notes whether its run was cancelled meanwhile.
+  KeyedDebounce::Operation slow(std::string name) {
+    return [this, name] { return slowTask(this, name); };
+  }
+  static lumora::runtime::Task<void> slowTask(KeyedDebounceTest* test, std::string name) {
+    const bool slept = co_await lumora::runtime::sleepFor(seconds(1));
+    const std::string how = slept ? " slept" : " cancelled";
+    test->ran.push_back(name + how + "@" + test->now());
   }
 
   lumora::runtime::VirtualRuntime runtime;
@@ -63,6 +78,25 @@ TEST_F(KeyedDebounceTest, CancellingDropsQueuedOperationsUnrun) {
   debounce.debounce("k", seconds(0.3), note("b"));
   runtime.advanceBy(seconds(1));
   EXPECT_THAT(ran, ElementsAre("b@1.30"));
+}
+
+// Operations that finish at once and ones that are awaited keep their places in the queue.
+TEST_F(KeyedDebounceTest, ImmediateAndAwaitedOperationsRunInTheOrderTheyWereQueued) {
+  debounce.debounce("k", seconds(0.3), noteNow("first"));
+  debounce.debounce("k", seconds(0.3), slow("awaited"));
+  debounce.debounce("k", seconds(0.3), noteNow("last"));
+  runtime.advanceBy(seconds(2));
+  EXPECT_THAT(ran, ElementsAre("first@0.30", "awaited slept@1.30", "last@1.30"));
+  EXPECT_EQ(debounce.pendingOperationCount(), 0U);
+}
+
+TEST_F(KeyedDebounceTest, ANewerCallCancelsARunAtWorkWhoseTakenOperationsStillRun) {
+  debounce.debounce("k", seconds(0.1), slow("slow"));
+  debounce.debounce("k", seconds(0.1), noteNow("taken with it"));
+  runtime.advanceBy(seconds(0.5));
+  debounce.debounce("k", seconds(0.1), noteNow("newer"));
+  runtime.advanceBy(seconds(2));
+  EXPECT_THAT(ran, ElementsAre("slow cancelled@0.50", "taken with it@0.50", "newer@0.60"));
 }
 
 }  // namespace

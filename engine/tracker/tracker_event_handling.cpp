@@ -43,6 +43,14 @@ bool isHeldBackDuringWakeCooldown(Kind kind) {
 
 }  // namespace
 
+template <class Work>
+KeyedDebounce::Operation WindowTracker::whileAlive(Work work) {
+  // An operation runs once, so its work may give away what it holds.
+  return [weakSelf = weak_from_this(), work = std::move(work)]() mutable {
+    if (auto self = weakSelf.lock()) work(*self);
+  };
+}
+
 bool WindowTracker::isInWakeCooldown() const {
   const auto until = wakeCooldownUntil();
   return until && runtime::current().clock().continuousNow() < *until;
@@ -121,25 +129,19 @@ runtime::Task<void> WindowTracker::discoverNewOperation(std::weak_ptr<WindowTrac
 
 // Updating one window.
 
+template <class PrepareChange>
 void WindowTracker::debounceWindowUpdate(std::string_view keyPrefix, Pid pid, std::optional<WindowID> windowID,
                                          AXElement element, PrepareChange prepare) {
-  std::weak_ptr<WindowTracker> weakSelf = weak_from_this();
   debounce(processKey(keyPrefix, pid), kDebounceInterval,
-           [weakSelf, pid, windowID, element = std::move(element), prepare = std::move(prepare)] {
-             return windowUpdateOperation(weakSelf, pid, windowID, element, prepare);
-           });
+           whileAlive([pid, windowID, element = std::move(element),
+                       prepare = std::move(prepare)](WindowTracker& self) mutable {
+             self.updateWindow(pid, windowID, element, prepare());
+           }));
 }
 
-runtime::Task<void> WindowTracker::windowUpdateOperation(std::weak_ptr<WindowTracker> weakSelf, Pid pid,
-                                                         std::optional<WindowID> windowID, AXElement element,
-                                                         PrepareChange prepare) {
-  if (auto self = weakSelf.lock()) self->updateWindow(pid, windowID, element, prepare());
-  co_return;
-}
-
-void WindowTracker::updateWindow(Pid pid, std::optional<WindowID> windowID, const AXElement& element,
-                                 const WindowChange& change) {
-  const ChangeReport report = repository_->modify(pid, [&](CapturedWindowSet& windows) {
+template <class Change>
+void WindowTracker::updateWindow(Pid pid, std::optional<WindowID> windowID, const AXElement& element, Change change) {
+  const auto find = [&](const CapturedWindowSet& windows) {
     auto match = windows.end();
     if (windowID) {
       match = std::find_if(windows.begin(), windows.end(), [&](const CapturedWindow& w) { return w.id() == *windowID; });
@@ -148,12 +150,10 @@ void WindowTracker::updateWindow(Pid pid, std::optional<WindowID> windowID, cons
       match = std::find_if(windows.begin(), windows.end(),
                            [&](const CapturedWindow& w) { return w.axElement() == element.element(); });
     }
-    if (match == windows.end()) return;
-    CapturedWindow changed = change(*match);
-    windows.erase(match);
-    windows.insert(std::move(changed));
-  });
-  publishChanges(report);
+    return match;
+  };
+  std::optional<WindowRepository::WindowUpdate> updated = repository_->updateWindow(pid, find, std::move(change));
+  if (updated && updated->modified) publish(WindowEvent::windowChanged(std::move(updated->window)));
 }
 
 void WindowTracker::handleGeometryChange(Pid pid, const AXElement& element) {
@@ -163,9 +163,7 @@ void WindowTracker::handleGeometryChange(Pid pid, const AXElement& element) {
   const auto fullscreen = absentOnFailure([&] { return element.attribute<bool>(ax::kFullScreen); });
   if (!position || !size) return;
   const platform::Rect bounds{*position, *size};
-  debounceWindowUpdate("geometry-", pid, windowID, element, [bounds, fullscreen]() -> WindowChange {
-    // The display list comes from the window server: asked when the update runs, before the
-    // store's lock is taken.
+  debounceWindowUpdate("geometry-", pid, windowID, element, [bounds, fullscreen] {
     const std::optional<DisplayID> display = owningDisplayID(bounds);
     return [bounds, fullscreen, display](const CapturedWindow& window) {
       return window.withFrame(bounds, fullscreen.value_or(window.isFullscreen()),
@@ -180,38 +178,36 @@ void WindowTracker::handleTitleChange(Pid pid, const AXElement& element) {
   if (role && *role != ax::kRoleWindow) return;
   auto title = absentOnFailure([&] { return element.title(); });
   if (!title) return;
-  debounceWindowUpdate("title-", pid, windowID, element, [title = std::move(*title)]() -> WindowChange {
-    return [title](const CapturedWindow& window) { return window.withTitle(title); };
+  debounceWindowUpdate("title-", pid, windowID, element, [title = std::move(*title)]() mutable {
+    return [title = std::move(title)](const CapturedWindow& window) mutable {
+      return window.withTitle(std::move(title));
+    };
   });
 }
 
 void WindowTracker::debounceOwnerHidden(Pid pid, bool hidden) {
-  std::weak_ptr<WindowTracker> weakSelf = weak_from_this();
   debounce(processKey(hidden ? "app-hidden-" : "app-revealed-", pid), kDebounceInterval,
-           [weakSelf, pid, hidden] { return ownerHiddenOperation(weakSelf, pid, hidden); });
+           whileAlive([pid, hidden](WindowTracker& self) { self.setOwnerHidden(pid, hidden); }));
 }
 
-runtime::Task<void> WindowTracker::ownerHiddenOperation(std::weak_ptr<WindowTracker> weakSelf, Pid pid, bool hidden) {
-  auto self = weakSelf.lock();
-  if (!self) co_return;
-  const ChangeReport report = self->repository_->modify(pid, [hidden](CapturedWindowSet& windows) {
+void WindowTracker::setOwnerHidden(Pid pid, bool hidden) {
+  const ChangeReport report = repository_->modify(pid, [hidden](CapturedWindowSet& windows) {
     const std::vector<CapturedWindow> changed = WindowRepository::withOwnerHidden(windows, hidden);
     windows = CapturedWindowSet(changed.begin(), changed.end());
   });
-  self->publishChanges(report);
+  publishChanges(report);
 }
 
 void WindowTracker::focusWindow(Pid pid, WindowID windowID) {
-  std::optional<CapturedWindow> focused;
-  repository_->updateCache(pid, [&](CapturedWindowSet& windows) {
-    const auto match =
-        std::find_if(windows.begin(), windows.end(), [&](const CapturedWindow& w) { return w.id() == windowID; });
-    if (match == windows.end()) return;
-    focused = match->withLastInteractionTime(wallNow());
-    windows.erase(match);
-    windows.insert(*focused);
-  });
-  if (focused) publish(WindowEvent::windowChanged(*focused));
+  const runtime::WallTime now = wallNow();
+  std::optional<WindowRepository::WindowUpdate> focused = repository_->updateWindow(
+      pid,
+      [windowID](const CapturedWindowSet& windows) {
+        return std::find_if(windows.begin(), windows.end(),
+                            [&](const CapturedWindow& w) { return w.id() == windowID; });
+      },
+      [now](const CapturedWindow& window) { return window.withLastInteractionTime(now); });
+  if (focused) publish(WindowEvent::windowChanged(std::move(focused->window)));
 }
 
 // Window destruction.
@@ -222,13 +218,8 @@ void WindowTracker::handleWindowDestroyed(Pid pid) {
     Logger::debug("Destroy burst tapering", pidDetails(pid) + ", interval=" + secondsText(step.interval) +
                                                 ", events=" + std::to_string(step.eventCount));
   }
-  std::weak_ptr<WindowTracker> weakSelf = weak_from_this();
-  debounce(processKey("window-destroyed-", pid), step.interval, [weakSelf, pid] { return destroyOperation(weakSelf, pid); });
-}
-
-runtime::Task<void> WindowTracker::destroyOperation(std::weak_ptr<WindowTracker> weakSelf, Pid pid) {
-  if (auto self = weakSelf.lock()) self->handleDestroy(pid);
-  co_return;
+  debounce(processKey("window-destroyed-", pid), step.interval,
+           whileAlive([pid](WindowTracker& self) { self.handleDestroy(pid); }));
 }
 
 void WindowTracker::handleDestroy(Pid pid) {
@@ -297,17 +288,14 @@ void WindowTracker::watchNotificationCenter() {
   runtime::Subscription banners = watcher->events().subscribe([weakSelf](const AccessibilityEvent& event) {
     if (event.kind != Kind::windowCreated && event.kind != Kind::windowDestroyed) return;
     if (auto self = weakSelf.lock()) {
-      self->debounce("notification-banner", kDebounceInterval, [weakSelf] { return bannerOperation(weakSelf); });
+      self->debounce("notification-banner", kDebounceInterval, self->whileAlive([](WindowTracker& tracker) {
+        tracker.publish(WindowEvent::notificationBannerChanged());
+      }));
     }
   });
   std::lock_guard lock(lifecycleMutex_);
   notificationCenterWatcher_ = std::move(watcher);
   subscriptions_.push_back(std::move(banners));
-}
-
-runtime::Task<void> WindowTracker::bannerOperation(std::weak_ptr<WindowTracker> weakSelf) {
-  if (auto self = weakSelf.lock()) self->publish(WindowEvent::notificationBannerChanged());
-  co_return;
 }
 
 }  // namespace vitrail

@@ -1,5 +1,6 @@
 #include "engine/tracker/window_tracker.h"
 
+#include <atomic>
 #include <cstdio>
 #include <utility>
 
@@ -17,6 +18,38 @@ namespace vitrail {
 
 namespace runtime = lumora::runtime;
 namespace platform = lumora::platform;
+
+namespace {
+
+// One accessibility event on its way onto the tracker's queue, its work item included, so that
+// the hop costs a single allocation. Dropped there when the tracker stopped meanwhile, as a
+// subscription's delivery would be.
+class AccessibilityDelivery {
+ public:
+  AccessibilityDelivery(std::weak_ptr<WindowTracker> tracker, std::shared_ptr<const std::atomic<bool>> delivering,
+                        const AccessibilityWatcherManager::Event& event)
+      : tracker_(std::move(tracker)), delivering_(std::move(delivering)), event_(event) {}
+
+  static runtime::WorkItemHandle make(std::weak_ptr<WindowTracker> tracker,
+                                      std::shared_ptr<const std::atomic<bool>> delivering,
+                                      const AccessibilityWatcherManager::Event& event) {
+    auto delivery = std::make_shared<AccessibilityDelivery>(std::move(tracker), std::move(delivering), event);
+    return {delivery, &delivery->item_};
+  }
+
+ private:
+  void deliver() {
+    if (!delivering_->load(std::memory_order_acquire)) return;
+    if (auto tracker = tracker_.lock()) tracker->handleAccessibilityEvent(event_.first, event_.second);
+  }
+
+  std::weak_ptr<WindowTracker> tracker_;
+  std::shared_ptr<const std::atomic<bool>> delivering_;
+  AccessibilityWatcherManager::Event event_;
+  runtime::WorkItem item_{[this] { deliver(); }};
+};
+
+}  // namespace
 
 std::shared_ptr<WindowTracker> WindowTracker::create() { return std::shared_ptr<WindowTracker>(new WindowTracker()); }
 
@@ -48,17 +81,18 @@ void WindowTracker::startTracking() {
     });
   });
 
-  auto manager = std::make_shared<AccessibilityWatcherManager>();
-  runtime::Subscription accessibilityEvents = manager->events().subscribe(
-      [weakSelf](const AccessibilityWatcherManager::Event& event) {
-        if (auto self = weakSelf.lock()) self->handleAccessibilityEvent(event.first, event.second);
-      },
-      axQueue_.get());
+  // Each event is handled on the accessibility queue, unless tracking stopped before its turn.
+  auto delivering = std::make_shared<std::atomic<bool>>(true);
+  auto manager = std::make_shared<AccessibilityWatcherManager>(
+      [weakSelf, delivering, queue = axQueue_](const AccessibilityWatcherManager::Event& event) {
+        queue->postItem(AccessibilityDelivery::make(weakSelf, delivering, event));
+      });
+  runtime::Subscription endOfDeliveries([delivering] { delivering->store(false, std::memory_order_release); });
   {
     std::lock_guard lock(lifecycleMutex_);
     watcherManager_ = manager;
     subscriptions_.push_back(std::move(processEvents));
-    subscriptions_.push_back(std::move(accessibilityEvents));
+    subscriptions_.push_back(std::move(endOfDeliveries));
   }
 
   const auto applications = processWatcher_.runningApplications();

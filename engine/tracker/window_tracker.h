@@ -127,10 +127,6 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
   bool isWatchingNotificationCenter() const;
 
  private:
-  using WindowChange = std::function<CapturedWindow(const CapturedWindow&)>;
-  // Makes the change when the update runs, before the store's lock is taken: what it asks other
-  // components for (the window server's displays) is asked outside the lock.
-  using PrepareChange = std::function<WindowChange()>;
   static constexpr const char* kNotificationCenterBundleID = "com.apple.notificationcenterui";
 
   WindowTracker();
@@ -157,28 +153,31 @@ class WindowTracker : public std::enable_shared_from_this<WindowTracker> {
   void handleWindowDestroyed(Pid pid);
   void handleGeometryChange(Pid pid, const AXElement& element);
   void handleTitleChange(Pid pid, const AXElement& element);
+  // `prepare` runs when the update does, before the store's lock is taken, so that what it asks
+  // other components for (the window server's displays) is asked outside the lock; it answers the
+  // change, a function from the stored record to its replacement.
+  template <class PrepareChange>
   void debounceWindowUpdate(std::string_view keyPrefix, Pid pid, std::optional<WindowID> windowID, AXElement element,
                             PrepareChange prepare);
-  void debounceOwnerHidden(Pid pid, bool hidden);
   // Replaces the record with the id (else the one with the element) by its changed copy.
-  void updateWindow(Pid pid, std::optional<WindowID> windowID, const AXElement& element, const WindowChange& change);
+  template <class Change>
+  void updateWindow(Pid pid, std::optional<WindowID> windowID, const AXElement& element, Change change);
+  void debounceOwnerHidden(Pid pid, bool hidden);
+  void setOwnerHidden(Pid pid, bool hidden);
   void focusWindow(Pid pid, WindowID windowID);
   void handleDestroy(Pid pid);
   void dropInvalidWindows(Pid pid, const std::vector<CapturedWindow>& windows);
   void watchNotificationCenter();
 
   // The debounced operations; each holds the tracker weakly and does nothing once it is gone.
+  // `work` runs on the tracker at once.
+  template <class Work>
+  KeyedDebounce::Operation whileAlive(Work work);
   static lumora::runtime::Task<void> fullScanOperation(std::weak_ptr<WindowTracker> weakSelf);
   static lumora::runtime::Task<void> trackOperation(std::weak_ptr<WindowTracker> weakSelf,
                                                     lumora::platform::RunningApplicationPtr application);
   static lumora::runtime::Task<void> discoverNewOperation(std::weak_ptr<WindowTracker> weakSelf,
                                                           lumora::platform::RunningApplicationPtr application);
-  static lumora::runtime::Task<void> windowUpdateOperation(std::weak_ptr<WindowTracker> weakSelf, Pid pid,
-                                                           std::optional<WindowID> windowID, AXElement element,
-                                                           PrepareChange prepare);
-  static lumora::runtime::Task<void> ownerHiddenOperation(std::weak_ptr<WindowTracker> weakSelf, Pid pid, bool hidden);
-  static lumora::runtime::Task<void> destroyOperation(std::weak_ptr<WindowTracker> weakSelf, Pid pid);
-  static lumora::runtime::Task<void> bannerOperation(std::weak_ptr<WindowTracker> weakSelf);
 
   // Wake recovery.
   void registerWakeObserver();

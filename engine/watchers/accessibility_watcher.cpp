@@ -9,29 +9,60 @@
 namespace vitrail {
 
 namespace platform = lumora::platform;
+namespace runtime = lumora::runtime;
 
-namespace {
+// One notification on its road through the work queue: the hop from the main thread, then the
+// wait under its coalescing key. Both work items live in it, so that the road costs a single
+// allocation however many notifications a burst brings.
+class AccessibilityWatcher::Notification : public std::enable_shared_from_this<Notification> {
+ public:
+  Notification(std::weak_ptr<AccessibilityWatcher> watcher, std::weak_ptr<ObserverWorkQueue> queue, Pid pid,
+               AccessibilityEvent event)
+      : watcher_(std::move(watcher)), queue_(std::move(queue)), key_{pid, event.kind}, event_(std::move(event)) {}
 
-// Every coalescing key of the process starts with this.
-std::string keyPrefix(Pid pid) { return std::to_string(pid) + "-"; }
+  runtime::WorkItemHandle arrival() { return {shared_from_this(), &arrival_}; }
 
-// "<pid>-<notification>", e.g. "412-AXWindowMoved".
-std::string coalescingKey(Pid pid, const std::string& notification) { return keyPrefix(pid) + notification; }
+ private:
+  // On the queue: (re)starts the wait under the key.
+  void arrive() {
+    auto queue = queue_.lock();
+    if (!queue || watcher_.expired()) return;
+    queue->replacePending(key_, kCoalescingDelay, {shared_from_this(), &delivery_});
+  }
+  // On the queue, once the wait is over.
+  void deliver() {
+    // The queue holds this item, and the item the queue only weakly: a queue nobody uses any more
+    // must be free to go.
+    if (auto queue = queue_.lock()) queue->started(key_);
+    if (auto watcher = watcher_.lock()) watcher->publish(event_);
+  }
 
-}  // namespace
+  std::weak_ptr<AccessibilityWatcher> watcher_;
+  std::weak_ptr<ObserverWorkQueue> queue_;
+  ObserverWorkQueue::Key key_;
+  AccessibilityEvent event_;
+  runtime::WorkItem arrival_{[this] { arrive(); }};
+  runtime::WorkItem delivery_{[this] { deliver(); }};
+};
 
-std::shared_ptr<AccessibilityWatcher> AccessibilityWatcher::create(Pid pid) {
-  std::shared_ptr<AccessibilityWatcher> watcher(new AccessibilityWatcher(pid));
+std::shared_ptr<AccessibilityWatcher> AccessibilityWatcher::create(Pid pid, Forward forward) {
+  std::shared_ptr<AccessibilityWatcher> watcher(new AccessibilityWatcher(pid, std::move(forward)));
   if (!watcher->start(0)) return nullptr;
   return watcher;
 }
 
-AccessibilityWatcher::AccessibilityWatcher(Pid pid)
+AccessibilityWatcher::AccessibilityWatcher(Pid pid, Forward forward)
     : targetPID_(pid),
+      forward_(std::move(forward)),
       appElement_(platform::current().accessibility().createApplication(pid)),
       workQueue_(ObserverWorkQueue::shared()) {}
 
 AccessibilityWatcher::~AccessibilityWatcher() { stopWatching(); }
+
+void AccessibilityWatcher::publish(const AccessibilityEvent& event) {
+  if (forward_) forward_(event);
+  eventSubject_.send(event);
+}
 
 void AccessibilityWatcher::stopWatching() { stop(); }
 
@@ -62,24 +93,20 @@ std::uint64_t AccessibilityWatcher::stop() {
   }
   if (old) {
     unregister(*old);
-    workQueue_->cancelPending(keyPrefix(targetPID_));
+    workQueue_->cancelPending(targetPID_);
   }
   return generation;
 }
 
 std::shared_ptr<platform::AXObserver> AccessibilityWatcher::makeObserver() {
-  // Runs on the main thread; does nothing there but hand the notification to the work queue.
+  // Runs on the main thread; does nothing there but hand the notification to the work queue. A
+  // notification the engine does not watch goes no further.
   auto callback = [weak = weak_from_this(), queue = workQueue_, pid = targetPID_](
                       Pid, const platform::Element& element, const std::string& notification, void* context) {
     if (context == nullptr) return;
-    queue->post([weak, queue, key = coalescingKey(pid, notification), notification, element = AXElement(element)] {
-      if (weak.expired()) return;
-      std::optional<AccessibilityEvent> event = accessibilityEvent(notification, element);
-      if (!event) return;
-      queue->replacePending(key, kCoalescingDelay, [weak, event = *std::move(event)] {
-        if (auto watcher = weak.lock()) watcher->eventSubject_.send(event);
-      });
-    });
+    std::optional<AccessibilityEvent> event = accessibilityEvent(notification, AXElement(element));
+    if (!event) return;
+    queue->post(std::make_shared<Notification>(weak, queue, pid, *std::move(event))->arrival());
   };
   platform::AXResult<std::shared_ptr<platform::AXObserver>> created =
       platform::current().accessibility().createObserver(targetPID_, std::move(callback));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -29,8 +30,13 @@ class AccessibilityWatcher : public std::enable_shared_from_this<AccessibilityWa
  public:
   static constexpr lumora::runtime::Duration kCoalescingDelay = lumora::runtime::seconds(0.1);
 
-  // A watcher that has started watching `pid`; null when the process cannot be observed.
-  static std::shared_ptr<AccessibilityWatcher> create(Pid pid);
+  // Told of each event as it is published, before the subscribers of events().
+  using Forward = std::function<void(const AccessibilityEvent&)>;
+
+  // A watcher that has started watching `pid`; null when the process cannot be observed. Its
+  // events go to `forward` too, for as long as the watcher lives: the owner that merges the
+  // events of many watchers does without a subscription to each.
+  static std::shared_ptr<AccessibilityWatcher> create(Pid pid, Forward forward = {});
 
   // Stops watching.
   ~AccessibilityWatcher();
@@ -48,7 +54,11 @@ class AccessibilityWatcher : public std::enable_shared_from_this<AccessibilityWa
   bool reset();
 
  private:
-  explicit AccessibilityWatcher(Pid pid);
+  class Notification;
+
+  AccessibilityWatcher(Pid pid, Forward forward);
+
+  void publish(const AccessibilityEvent& event);
 
   // Makes an observer and puts it in service unless a stop or reset came after the one that
   // answered `generation`; false when no observer can be made.
@@ -61,6 +71,7 @@ class AccessibilityWatcher : public std::enable_shared_from_this<AccessibilityWa
   void unregister(lumora::platform::AXObserver& observer);
 
   const Pid targetPID_;
+  const Forward forward_;
   lumora::runtime::Subject<AccessibilityEvent> eventSubject_;
   // Guards the observer in service and the count of stops, so that concurrent resets and stops
   // leave one observer or none, never two: an observer made meanwhile by an older call is undone.

@@ -5,8 +5,13 @@
 
 namespace vitrail {
 
-AccessibilityWatcherManager::AccessibilityWatcherManager()
-    : eventSubject_(std::make_shared<lumora::runtime::Subject<Event>>()) {}
+AccessibilityWatcherManager::AccessibilityWatcherManager(Forward forward)
+    : output_(std::make_shared<Output>(std::move(forward))) {}
+
+void AccessibilityWatcherManager::Output::send(const Event& event) {
+  if (forward) forward(event);
+  subject.send(event);
+}
 
 AccessibilityWatcherManager::~AccessibilityWatcherManager() { unwatchAll(); }
 
@@ -18,14 +23,11 @@ bool AccessibilityWatcherManager::watch(Pid pid) {
     std::lock_guard lock(mutex_);
     if (!watchers_.try_emplace(pid).second) return true;
   }
-  std::shared_ptr<AccessibilityWatcher> watcher = AccessibilityWatcher::create(pid);
-  lumora::runtime::Subscription subscription;
-  if (watcher) {
-    subscription = watcher->events().subscribe(
-        [weakSubject = std::weak_ptr(eventSubject_), pid](const AccessibilityEvent& event) {
-          if (auto subject = weakSubject.lock()) subject->send(Event{pid, event});
-        });
-  }
+  // The watcher forwards its events for as long as it lives, and only the manager keeps it.
+  std::shared_ptr<AccessibilityWatcher> watcher = AccessibilityWatcher::create(
+      pid, [weakOutput = std::weak_ptr(output_), pid](const AccessibilityEvent& event) {
+        if (auto output = weakOutput.lock()) output->send(Event{pid, event});
+      });
   std::lock_guard lock(mutex_);
   const auto slot = watchers_.find(pid);
   const bool stillWanted = slot != watchers_.end() && slot->second == nullptr;
@@ -34,29 +36,25 @@ bool AccessibilityWatcherManager::watch(Pid pid) {
     // What this call made, if anything, stops as it goes, after the lock is released.
     return false;
   }
-  subscriptions_[pid] = std::move(subscription);
   slot->second = std::move(watcher);
   return true;
 }
 
 void AccessibilityWatcherManager::unwatch(Pid pid) {
-  Removed removed;
+  std::shared_ptr<AccessibilityWatcher> removed;
   {
     std::lock_guard lock(mutex_);
     removed = takeLocked(pid);
   }
-  stop(std::move(removed));
+  if (removed) removed->stopWatching();
 }
 
 void AccessibilityWatcherManager::unwatchAll() {
   std::unordered_map<Pid, std::shared_ptr<AccessibilityWatcher>> watchers;
-  std::unordered_map<Pid, lumora::runtime::Subscription> subscriptions;
   {
     std::lock_guard lock(mutex_);
     watchers.swap(watchers_);
-    subscriptions.swap(subscriptions_);
   }
-  subscriptions.clear();
   for (auto& [pid, watcher] : watchers) {
     if (watcher) watcher->stopWatching();
   }
@@ -72,7 +70,7 @@ void AccessibilityWatcherManager::resetAll() {
     }
   }
   // Re-creating an observer talks to the process, so each one is made outside the lock; the
-  // watcher keeps its subscription across the reset.
+  // watcher keeps forwarding across the reset.
   for (Pid pid : pids) {
     std::shared_ptr<AccessibilityWatcher> watcher;
     {
@@ -82,14 +80,14 @@ void AccessibilityWatcherManager::resetAll() {
       watcher = it->second;
     }
     if (watcher->reset()) continue;
-    Removed removed;
+    std::shared_ptr<AccessibilityWatcher> removed;
     {
       std::lock_guard lock(mutex_);
       // Unwatched (and maybe watched anew) meanwhile: the current watcher is not this one's to drop.
       auto it = watchers_.find(pid);
       if (it != watchers_.end() && it->second == watcher) removed = takeLocked(pid);
     }
-    stop(std::move(removed));
+    if (removed) removed->stopWatching();
   }
 }
 
@@ -99,22 +97,13 @@ bool AccessibilityWatcherManager::isWatching(Pid pid) const {
   return found != watchers_.end() && found->second != nullptr;
 }
 
-AccessibilityWatcherManager::Removed AccessibilityWatcherManager::takeLocked(Pid pid) {
-  Removed removed;
-  if (auto subscription = subscriptions_.find(pid); subscription != subscriptions_.end()) {
-    removed.subscription = std::move(subscription->second);
-    subscriptions_.erase(subscription);
-  }
+std::shared_ptr<AccessibilityWatcher> AccessibilityWatcherManager::takeLocked(Pid pid) {
+  std::shared_ptr<AccessibilityWatcher> removed;
   if (auto watcher = watchers_.find(pid); watcher != watchers_.end()) {
-    removed.watcher = std::move(watcher->second);
+    removed = std::move(watcher->second);
     watchers_.erase(watcher);
   }
   return removed;
-}
-
-void AccessibilityWatcherManager::stop(Removed removed) {
-  removed.subscription.cancel();
-  if (removed.watcher) removed.watcher->stopWatching();
 }
 
 }  // namespace vitrail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -9,7 +10,6 @@
 #include "engine/watchers/accessibility_event.h"
 #include "engine/watchers/accessibility_watcher.h"
 #include "runtime/subject.h"
-#include "runtime/subscription.h"
 
 namespace vitrail {
 
@@ -19,14 +19,17 @@ namespace vitrail {
 class AccessibilityWatcherManager {
  public:
   using Event = std::pair<Pid, AccessibilityEvent>;
+  // Told of each pair as it is sent, before the subscribers of events().
+  using Forward = std::function<void(const Event&)>;
 
-  AccessibilityWatcherManager();
+  // `forward` is for the owner that takes every pair: it does without a subscription.
+  explicit AccessibilityWatcherManager(Forward forward = {});
   // Stops every watcher.
   ~AccessibilityWatcherManager();
   AccessibilityWatcherManager(const AccessibilityWatcherManager&) = delete;
   AccessibilityWatcherManager& operator=(const AccessibilityWatcherManager&) = delete;
 
-  lumora::runtime::Subject<Event>& events() { return *eventSubject_; }
+  lumora::runtime::Subject<Event>& events() { return output_->subject; }
 
   // True when the process is watched, now or already (or being started by another call); false
   // when it cannot be observed, or was unwatched while its watcher was being made.
@@ -38,21 +41,22 @@ class AccessibilityWatcherManager {
   bool isWatching(Pid pid) const;
 
  private:
-  // A process's subscription and watcher, taken out under the lock and ended after it: stopping a
-  // watcher talks to the process.
-  struct Removed {
-    lumora::runtime::Subscription subscription;
-    std::shared_ptr<AccessibilityWatcher> watcher;
-  };
-  // With mutex_ held.
-  Removed takeLocked(Pid pid);
-  static void stop(Removed removed);
+  // With mutex_ held: takes the process's watcher out, to be stopped after the lock is released
+  // (stopping a watcher talks to the process).
+  std::shared_ptr<AccessibilityWatcher> takeLocked(Pid pid);
 
-  // Null while the process's watcher is being made.
+  // Where the pairs go. Shared so that a delivery in flight on the work queue can tell that the
+  // manager is gone.
+  struct Output {
+    Forward forward;
+    lumora::runtime::Subject<Event> subject;
+
+    void send(const Event& event);
+  };
+
+  // Null while the process's watcher is being made. Each forwards its events to output_.
   std::unordered_map<Pid, std::shared_ptr<AccessibilityWatcher>> watchers_;
-  std::unordered_map<Pid, lumora::runtime::Subscription> subscriptions_;
-  // Shared so that a delivery in flight on the work queue can tell that the manager is gone.
-  std::shared_ptr<lumora::runtime::Subject<Event>> eventSubject_;
+  const std::shared_ptr<Output> output_;
   mutable std::mutex mutex_;
 };
 

@@ -39,11 +39,11 @@ const WindowRecord* ElementModel::windowOf(const ElementKey& key) const {
   return s_.windowByElementNumber(key.pid, key.id);
 }
 
-std::optional<DockItem> ElementModel::dockItem(const ElementKey& key) const {
-  for (auto& item : s_.dockItems()) {
-    if (item.id == key.id) return item;
+const DockItem* ElementModel::dockItem(const ElementKey& key) const {
+  for (const DockItem& item : s_.dockItems()) {
+    if (item.id == key.id) return &item;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 bool ElementModel::isStageButton(const ElementKey& key) const {
@@ -61,26 +61,37 @@ bool ElementModel::hasButton(const WindowRecord& w, ElementKind kind) const {
   }
 }
 
-bool ElementModel::exists(const ElementKey& key) {
-  if (key.kind == ElementKind::systemWide) return true;
+ElementModel::Target ElementModel::resolve(const ElementKey& key) const {
   const ProcessRecord* p = s_.liveProcess(key.pid);
-  if (p == nullptr) return false;
+  if (p == nullptr) return {};
   switch (key.kind) {
-    case ElementKind::application: return true;
-    case ElementKind::window: return windowOf(key) != nullptr;
+    case ElementKind::application: return {p};
+    case ElementKind::window: {
+      const WindowRecord* w = windowOf(key);
+      return w != nullptr ? Target{p, w} : Target{};
+    }
     case ElementKind::closeButton:
     case ElementKind::minimizeButton:
     case ElementKind::zoomButton: {
       const WindowRecord* w = windowOf(key);
-      return w != nullptr && hasButton(*w, key.kind);
+      return w != nullptr && hasButton(*w, key.kind) ? Target{p, w} : Target{};
     }
-    case ElementKind::dockList: return p->app.bundleID == kBundleDock;
-    case ElementKind::dockItem: return p->app.bundleID == kBundleDock && dockItem(key).has_value();
-    case ElementKind::stageButton: return isStageButton(key);
+    case ElementKind::dockList: return p->app.bundleID == kBundleDock ? Target{p} : Target{};
+    case ElementKind::dockItem: {
+      const DockItem* item = p->app.bundleID == kBundleDock ? dockItem(key) : nullptr;
+      return item != nullptr ? Target{p, nullptr, item} : Target{};
+    }
+    case ElementKind::stageButton: return isStageButton(key) ? Target{p} : Target{};
     case ElementKind::systemWide: break;
   }
-  return false;
+  return {};
 }
+
+bool ElementModel::names(const ElementKey& key, const Target& target) {
+  return key.kind == ElementKind::systemWide || target.process != nullptr;
+}
+
+bool ElementModel::exists(const ElementKey& key) { return names(key, resolve(key)); }
 
 Array ElementModel::listedWindows(const ProcessRecord& p) const {
   Array result;
@@ -95,16 +106,16 @@ Array ElementModel::listedWindows(const ProcessRecord& p) const {
 
 AXResult<Value> ElementModel::read(const ElementKey& key, const std::string& attribute) {
   if (key.kind == ElementKind::systemWide) return readSystemWide(attribute);
-  const ProcessRecord* p = s_.liveProcess(key.pid);
-  if (p == nullptr || !exists(key)) return fail(AXError::invalidUIElement);
+  const Target target = resolve(key);
+  if (target.process == nullptr) return fail(AXError::invalidUIElement);
   switch (key.kind) {
-    case ElementKind::application: return readApplication(*p, attribute);
-    case ElementKind::window: return readWindow(*windowOf(key), attribute);
+    case ElementKind::application: return readApplication(*target.process, attribute);
+    case ElementKind::window: return readWindow(*target.process, *target.window, attribute);
     case ElementKind::closeButton:
     case ElementKind::minimizeButton:
-    case ElementKind::zoomButton: return readButton(*windowOf(key), key.kind, attribute);
+    case ElementKind::zoomButton: return readButton(*target.window, key.kind, attribute);
     case ElementKind::dockList: return readDockList(key.pid, attribute);
-    case ElementKind::dockItem: return readDockItem(key.pid, *dockItem(key), attribute);
+    case ElementKind::dockItem: return readDockItem(key.pid, *target.dockItem, attribute);
     case ElementKind::stageButton: return readStageButton(key.pid, key.id, attribute);
     case ElementKind::systemWide: break;
   }
@@ -143,8 +154,8 @@ AXResult<Value> ElementModel::readApplication(const ProcessRecord& p, const std:
   return kUnsupported;
 }
 
-AXResult<Value> ElementModel::readWindow(const WindowRecord& w, const std::string& attribute) {
-  const ProcessRecord& owner = s_.processes.at(w.owner);
+AXResult<Value> ElementModel::readWindow(const ProcessRecord& owner, const WindowRecord& w,
+                                         const std::string& attribute) {
   const bool isMain = owner.mainWindow == w.number;
   if (attribute == ax::kRole) return ok(ax::kRoleWindow);
   if (attribute == ax::kSubrole) return optionalText(w.spec.subrole);
@@ -230,10 +241,11 @@ AXResult<Value> ElementModel::readStageButton(Pid manager, std::size_t index, co
 // --- Writes ---
 
 AXError ElementModel::write(const ElementKey& key, const std::string& attribute, const Value& value) {
-  if (!exists(key)) return AXError::invalidUIElement;
+  const Target target = resolve(key);
+  if (!names(key, target)) return AXError::invalidUIElement;
   switch (key.kind) {
     case ElementKind::application: return writeApplication(*s_.liveProcess(key.pid), attribute, value);
-    case ElementKind::window: return writeWindow(*windowOf(key), attribute, value);
+    case ElementKind::window: return writeWindow(*target.window, attribute, value);
     default: break;
   }
   // Every other attribute of every kind is read-only.
@@ -295,8 +307,9 @@ AXError ElementModel::writeWindow(const WindowRecord& w, const std::string& attr
 // --- Actions ---
 
 AXError ElementModel::perform(const ElementKey& key, const std::string& action) {
-  if (!exists(key)) return AXError::invalidUIElement;
-  const WindowRecord* w = windowOf(key);
+  const Target target = resolve(key);
+  if (!names(key, target)) return AXError::invalidUIElement;
+  const WindowRecord* w = target.window;
   const bool press = action == ax::kActionPress;
   switch (key.kind) {
     case ElementKind::window:
@@ -317,7 +330,7 @@ AXError ElementModel::perform(const ElementKey& key, const std::string& action) 
       return AXError::success;
     case ElementKind::dockItem:
       if (!press) break;
-      return pressDockItem(*dockItem(key));
+      return pressDockItem(*target.dockItem);
     case ElementKind::stageButton: {
       if (!press) break;
       // The strip activates the group's application and brings the group's windows forward.
@@ -334,7 +347,7 @@ AXError ElementModel::perform(const ElementKey& key, const std::string& action) 
   return AXError::actionUnsupported;
 }
 
-AXError ElementModel::pressDockItem(const DockItem& item) {
+AXError ElementModel::pressDockItem(DockItem item) {
   if (item.bundleID) {
     auto pid = s_.pidForBundle(*item.bundleID);
     if (!pid) pid = tx_.launch(s_.installed.at(*item.bundleID));

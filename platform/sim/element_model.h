@@ -33,9 +33,19 @@ class ElementModel {
   static Rect buttonFrame(const Rect& window, ElementKind button);
 
  private:
+  // What a key names now, looked up once per call; null process: nothing.
+  struct Target {
+    const ProcessRecord* process = nullptr;
+    const WindowRecord* window = nullptr;  // of a window or its button
+    const DockItem* dockItem = nullptr;
+  };
+  Target resolve(const ElementKey& key) const;
+  // Whether the key names something that exists now, given what it resolved to.
+  static bool names(const ElementKey& key, const Target& target);
+
   AXResult<Value> readSystemWide(const std::string& attribute);
   AXResult<Value> readApplication(const ProcessRecord& p, const std::string& attribute);
-  AXResult<Value> readWindow(const WindowRecord& w, const std::string& attribute);
+  AXResult<Value> readWindow(const ProcessRecord& owner, const WindowRecord& w, const std::string& attribute);
   AXResult<Value> readButton(const WindowRecord& w, ElementKind kind, const std::string& attribute);
   AXResult<Value> readDockList(Pid dock, const std::string& attribute);
   AXResult<Value> readDockItem(Pid dock, const DockItem& item, const std::string& attribute);
@@ -43,10 +53,11 @@ class ElementModel {
 
   AXError writeApplication(ProcessRecord& p, const std::string& attribute, const Value& value);
   AXError writeWindow(const WindowRecord& w, const std::string& attribute, const Value& value);
-  AXError pressDockItem(const DockItem& item);
+  // A copy: pressing may launch an application, which changes the Dock's items.
+  AXError pressDockItem(DockItem item);
 
   const WindowRecord* windowOf(const ElementKey& key) const;
-  std::optional<DockItem> dockItem(const ElementKey& key) const;
+  const DockItem* dockItem(const ElementKey& key) const;
   bool isStageButton(const ElementKey& key) const;
   bool hasButton(const WindowRecord& w, ElementKind kind) const;
   Array listedWindows(const ProcessRecord& p) const;

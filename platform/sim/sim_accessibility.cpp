@@ -8,23 +8,23 @@
 namespace lumora::platform::sim {
 
 Element SimAccessibility::createApplication(Pid pid) {
-  world_->edit([](Transaction& tx) { countCall(tx.state(), ax_op::kCreateApplication); });
+  world_->edit([](Transaction& tx) { tx.state().axCalls.count(AXOperation::createApplication); });
   return makeElement(Transaction::applicationKey(pid));
 }
 
 Element SimAccessibility::createSystemWide() {
-  world_->edit([](Transaction& tx) { countCall(tx.state(), ax_op::kCreateSystemWide); });
+  world_->edit([](Transaction& tx) { tx.state().axCalls.count(AXOperation::createSystemWide); });
   return makeElement(ElementKey{});
 }
 
 AXResult<Value> SimAccessibility::copyAttributeValue(const Element& element, const std::string& attribute) {
-  return callOnElement<Value>(*world_, ax_op::kCopyAttributeValue, element, [&](Transaction& tx, const ElementKey& key) {
-    return ElementModel(tx).read(key, attribute);
-  });
+  return callOnElement<Value>(
+      *world_, AXOperation::copyAttributeValue, element,
+      [&](Transaction& tx, const ElementKey& key) { return ElementModel(tx).read(key, attribute); });
 }
 
 AXError SimAccessibility::setAttributeValue(const Element& element, const std::string& attribute, const Value& value) {
-  return callOnElement<bool>(*world_, ax_op::kSetAttributeValue, element,
+  return callOnElement<bool>(*world_, AXOperation::setAttributeValue, element,
                              [&](Transaction& tx, const ElementKey& key) -> AXResult<bool> {
                                return {ElementModel(tx).write(key, attribute, value), true};
                              })
@@ -32,7 +32,7 @@ AXError SimAccessibility::setAttributeValue(const Element& element, const std::s
 }
 
 AXError SimAccessibility::performAction(const Element& element, const std::string& action) {
-  return callOnElement<bool>(*world_, ax_op::kPerformAction, element,
+  return callOnElement<bool>(*world_, AXOperation::performAction, element,
                              [&](Transaction& tx, const ElementKey& key) -> AXResult<bool> {
                                return {ElementModel(tx).perform(key, action), true};
                              })
@@ -40,17 +40,18 @@ AXError SimAccessibility::performAction(const Element& element, const std::strin
 }
 
 AXResult<Pid> SimAccessibility::getPid(const Element& element) {
-  return callOnElement<Pid>(*world_, ax_op::kGetPid, element, [](Transaction& tx, const ElementKey& key) -> AXResult<Pid> {
-    if (key.kind == ElementKind::systemWide) return {AXError::illegalArgument, 0};
-    if (!ElementModel(tx).exists(key)) return {AXError::invalidUIElement, 0};
-    return {AXError::success, key.pid};
-  });
+  return callOnElement<Pid>(*world_, AXOperation::getPid, element,
+                            [](Transaction& tx, const ElementKey& key) -> AXResult<Pid> {
+                              if (key.kind == ElementKind::systemWide) return {AXError::illegalArgument, 0};
+                              if (!ElementModel(tx).exists(key)) return {AXError::invalidUIElement, 0};
+                              return {AXError::success, key.pid};
+                            });
 }
 
 AXError SimAccessibility::setMessagingTimeout(const Element& element, float seconds) {
   return world_->edit([&](Transaction& tx) {
     WorldState& s = tx.state();
-    countCall(s, ax_op::kSetMessagingTimeout);
+    s.axCalls.count(AXOperation::setMessagingTimeout);
     const ElementKey* key = keyOf(element);
     if (key == nullptr || seconds < 0) return AXError::illegalArgument;
     // Zero puts the default back.
@@ -68,10 +69,9 @@ AXResult<Element> SimAccessibility::copyElementAtPosition(const Element& applica
     AXResult<Element> answer;
     float wait = 0;
   };
-  const runtime::Duration now = runtime::current().clock().continuousNow();
   const Outcome outcome = world_->edit([&](Transaction& tx) -> Outcome {
     WorldState& s = tx.state();
-    countCall(s, ax_op::kCopyElementAtPosition);
+    s.axCalls.count(AXOperation::copyElementAtPosition);
     if (!s.accessibilityTrusted) return {{AXError::apiDisabled, {}}};
     const ElementKey* root = keyOf(application);
     if (root == nullptr) return {{AXError::illegalArgument, {}}};
@@ -81,7 +81,7 @@ AXResult<Element> SimAccessibility::copyElementAtPosition(const Element& applica
     auto hit = ElementModel(tx).hitTest(*root, {x, y});
     if (!hit) return {{AXError::noValue, {}}};
     // The answer comes from the process under the point.
-    if (s.isHung(*s.liveProcess(hit->pid), now)) return {{AXError::cannotComplete, {}}, s.messagingTimeout(*root)};
+    if (s.isHung(*s.liveProcess(hit->pid))) return {{AXError::cannotComplete, {}}, s.messagingTimeout(*root)};
     return {{AXError::success, makeElement(*hit)}};
   });
   if (outcome.wait > 0) runtime::current().blockFor(runtime::seconds(outcome.wait));
@@ -91,7 +91,7 @@ AXResult<Element> SimAccessibility::copyElementAtPosition(const Element& applica
 AXResult<std::shared_ptr<AXObserver>> SimAccessibility::createObserver(Pid pid, ObserverCallback callback) {
   auto record = world_->edit([&](Transaction& tx) -> AXResult<std::shared_ptr<ObserverRecord>> {
     WorldState& s = tx.state();
-    countCall(s, ax_op::kCreateObserver);
+    s.axCalls.count(AXOperation::createObserver);
     if (!s.accessibilityTrusted) return {AXError::apiDisabled, nullptr};
     const ProcessRecord* p = s.liveProcess(pid);
     if (p == nullptr) return {AXError::illegalArgument, nullptr};
@@ -111,7 +111,7 @@ bool SimAccessibility::isProcessTrusted() { return isProcessTrustedWithOptions(f
 bool SimAccessibility::isProcessTrustedWithOptions(bool prompt) {
   return world_->edit([&](Transaction& tx) {
     WorldState& s = tx.state();
-    countCall(s, ax_op::kIsProcessTrusted);
+    s.axCalls.count(AXOperation::isProcessTrusted);
     if (prompt && !s.accessibilityTrusted) ++s.accessibilityPrompts;
     return s.accessibilityTrusted;
   });
@@ -120,7 +120,7 @@ bool SimAccessibility::isProcessTrustedWithOptions(bool prompt) {
 std::optional<AXResult<WindowNumber>> SimAccessibility::getWindow(const Element& element) {
   const bool missing = world_->read([](const WorldState& s) { return s.missingPrivateCalls.contains(PrivateCall::axGetWindow); });
   if (missing) return std::nullopt;
-  return callOnElement<WindowNumber>(*world_, ax_op::kGetWindow, element,
+  return callOnElement<WindowNumber>(*world_, AXOperation::getWindow, element,
                                      [](Transaction& tx, const ElementKey& key) -> AXResult<WindowNumber> {
                                        if (key.kind != ElementKind::window) return {AXError::failure, 0};
                                        const WindowRecord* w = tx.state().windowByElementNumber(key.pid, key.id);
@@ -133,7 +133,7 @@ std::optional<Element> SimAccessibility::createWithRemoteToken(const std::array<
   return world_->edit([&](Transaction& tx) -> std::optional<Element> {
     WorldState& s = tx.state();
     if (s.missingPrivateCalls.contains(PrivateCall::axCreateWithRemoteToken)) return std::nullopt;
-    countCall(s, ax_op::kCreateWithRemoteToken);
+    s.axCalls.count(AXOperation::createWithRemoteToken);
     auto parsed = parseRemoteToken(token);
     if (!parsed || s.liveProcess(parsed->pid) == nullptr) return std::nullopt;
     // Any number makes an element; reads tell whether it names a window.

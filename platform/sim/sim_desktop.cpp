@@ -180,11 +180,15 @@ void SimDesktop::addDisplay(const DisplaySpec& display) {
     }
     const SpaceID space = tx.takeSpaceID(display.space);
     s.displays.push_back({display, {space}, space});
+    s.dockChanged();
   });
 }
 
 void SimDesktop::setDock(const DockSpec& dock) {
-  impl_->world->edit([&](Transaction& tx) { tx.state().dock = dock; });
+  impl_->world->edit([&](Transaction& tx) {
+    tx.state().dock = dock;
+    tx.state().dockChanged();
+  });
 }
 
 std::vector<DisplaySpec> SimDesktop::displays() const {
@@ -220,6 +224,7 @@ void SimDesktop::install(const AppSpec& app) {
     AppSpec installed = app;
     if (installed.bundleURL.empty()) installed.bundleURL = "file:///Applications/" + app.name + ".app/";
     tx.state().installed[app.bundleID] = std::move(installed);
+    tx.state().dockChanged();
   });
 }
 
@@ -258,7 +263,10 @@ void SimDesktop::unhide(Pid pid) {
 }
 
 void SimDesktop::setActivationPolicy(Pid pid, ActivationPolicy policy) {
-  impl_->world->edit([&](Transaction& tx) { tx.requireLive(pid).app.policy = policy; });
+  impl_->world->edit([&](Transaction& tx) {
+    tx.requireLive(pid).app.policy = policy;
+    tx.state().dockChanged();
+  });
 }
 
 void SimDesktop::setFinishedLaunching(Pid pid, bool finished) {
@@ -374,6 +382,7 @@ void SimDesktop::setDockPersistentItems(const std::vector<DockItemSpec>& items) 
       }
     }
     s.dockPersistentItems = items;
+    s.dockChanged();
   });
 }
 
@@ -515,6 +524,7 @@ void SimDesktop::quitAfterCalls(Pid pid, int calls) {
       tx.terminate(pid);
     } else {
       p.callsBeforeQuit = calls;
+      tx.state().countdownFaultsArmed = true;
     }
   });
 }
@@ -526,6 +536,7 @@ void SimDesktop::destroyWindowAfterReads(WindowNumber window, int reads) {
       tx.closeWindow(window);
     } else {
       w.readsBeforeDestroyed = reads;
+      tx.state().countdownFaultsArmed = true;
     }
   });
 }
@@ -592,7 +603,7 @@ std::vector<OverlaySpace> SimDesktop::overlaySpaces() const {
 }
 
 AXCallStats SimDesktop::axCallStats() const {
-  return impl_->world->read([](const WorldState& s) { return s.axCalls; });
+  return impl_->world->read([](const WorldState& s) { return s.axCalls.stats(); });
 }
 
 void SimDesktop::resetAXCallStats() {
@@ -605,7 +616,7 @@ void SimDesktop::setAccessibilityDeliveryObserver(AccessibilityDeliveryObserver 
 
 Image SimDesktop::captureWindow(WindowNumber window) const {
   auto request = impl_->world->read([&](const WorldState& s) { return s.pictureOf(window); });
-  return request ? render(*request) : nullptr;
+  return request ? impl_->world->picture(*request) : nullptr;
 }
 
 }  // namespace lumora::platform::sim

@@ -1,11 +1,21 @@
 #include "platform/sim/sim_element.h"
 
 #include <memory>
+#include <typeinfo>
 
 namespace lumora::platform::sim {
+namespace {
+
+// SimElement is final, so comparing the dynamic type does what a dynamic_cast would, and costs a
+// fraction of it: every accessibility call starts here.
+const SimElement* simElement(const ElementHandle* handle) {
+  return handle != nullptr && typeid(*handle) == typeid(SimElement) ? static_cast<const SimElement*>(handle) : nullptr;
+}
+
+}  // namespace
 
 bool SimElement::equals(const ElementHandle& other) const {
-  const auto* o = dynamic_cast<const SimElement*>(&other);
+  const SimElement* o = simElement(&other);
   return o != nullptr && o->key_ == key_;
 }
 
@@ -18,7 +28,7 @@ std::size_t SimElement::hash() const {
 Element makeElement(ElementKey key) { return Element(std::make_shared<const SimElement>(key)); }
 
 const ElementKey* keyOf(const Element& element) {
-  const auto* handle = element.as<SimElement>();
+  const SimElement* handle = simElement(element.handle());
   return handle ? &handle->key() : nullptr;
 }
 

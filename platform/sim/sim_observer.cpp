@@ -17,7 +17,7 @@ SimObserver::~SimObserver() {
 Pid SimObserver::pid() const { return record_->pid; }
 
 AXError SimObserver::addNotification(const Element& element, const std::string& notification, void* context) {
-  return callOnElement<bool>(*world_, ax_op::kAddNotification, element,
+  return callOnElement<bool>(*world_, AXOperation::addNotification, element,
                              [&](Transaction& tx, const ElementKey& key) -> AXResult<bool> {
                                if (key.pid != record_->pid) return {AXError::illegalArgument, false};
                                if (!ElementModel(tx).exists(key)) return {AXError::invalidUIElement, false};
@@ -31,7 +31,7 @@ AXError SimObserver::addNotification(const Element& element, const std::string& 
 }
 
 AXError SimObserver::removeNotification(const Element& element, const std::string& notification) {
-  return callOnElement<bool>(*world_, ax_op::kRemoveNotification, element,
+  return callOnElement<bool>(*world_, AXOperation::removeNotification, element,
                              [&](Transaction&, const ElementKey& key) -> AXResult<bool> {
                                const auto erased = std::erase_if(record_->registrations, [&](const auto& r) {
                                  return r.element == key && r.name == notification;

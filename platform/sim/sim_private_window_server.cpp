@@ -139,7 +139,7 @@ std::optional<Array> SimPrivateWindowServer::hwCaptureWindowList(ConnectionID, c
   if (!requests) return std::nullopt;
   Array images;
   for (const auto& request : *requests) {
-    if (Image image = render(request)) images.emplace_back(std::move(image));
+    if (Image image = world_->picture(request)) images.emplace_back(std::move(image));
   }
   return images;
 }

@@ -83,9 +83,8 @@ bool SimRunningApplication::unhide() {
 }
 
 bool SimRunningApplication::terminate() {
-  const runtime::Duration now = runtime::current().clock().continuousNow();
-  return act([&](Transaction& tx, ProcessRecord& p) {
-    if (tx.state().isHung(p, now)) return true;  // asked, never answered
+  return act([](Transaction& tx, ProcessRecord& p) {
+    if (tx.state().isHung(p)) return true;  // asked, never answered
     tx.terminate(p.pid);
     return true;
   });

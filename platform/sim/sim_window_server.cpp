@@ -51,7 +51,7 @@ Image SimWindowServer::createWindowImage(const Rect&, std::uint32_t, WindowNumbe
     if (window == 0 || !s.screenRecordingGranted) return std::nullopt;
     return s.pictureOf(window);
   });
-  return request ? render(*request) : nullptr;
+  return request ? world_->picture(*request) : nullptr;
 }
 
 bool SimWindowServer::preflightScreenCaptureAccess() {

@@ -88,6 +88,7 @@ Pid Transaction::launch(AppSpec app, bool announced) {
   p.pid = pid;
   p.app = std::move(app);
   state_.launchOrder.push_back(pid);
+  state_.dockChanged();
   if (!announced) return pid;
   postWorkspace(notification::kWillLaunchApplication, pid);
   if (p.app.finishedLaunching) postWorkspace(notification::kDidLaunchApplication, pid);
@@ -113,6 +114,7 @@ void Transaction::terminate(Pid pid) {
   const bool wasActive = p.active;
   for (WindowNumber n : std::vector<WindowNumber>(p.windows)) removeWindow(n);
   p.terminated = true;
+  state_.dockChanged();
   p.active = false;
   p.mainWindow = 0;
   state_.badges.erase(p.app.bundleID);
@@ -203,6 +205,7 @@ WindowNumber Transaction::openWindow(Pid owner, WindowSpec spec) {
   w.number = number;
   w.owner = owner;
   w.spec = std::move(spec);
+  state_.windowElements[{owner, w.elementNumber()}] = &w;
   p.windows.push_back(number);
   state_.zOrder.insert(state_.zOrder.begin(), number);
   notifyObservers(windowKey(w), ax::kWindowCreated);
@@ -221,11 +224,14 @@ void Transaction::closeWindow(WindowNumber number) {
 }
 
 void Transaction::removeWindow(WindowNumber number) {
-  const Pid owner = state_.windows.at(number).owner;
+  const WindowRecord& w = state_.windows.at(number);
+  const Pid owner = w.owner;
+  state_.windowElements.erase({owner, w.elementNumber()});
   std::erase(state_.processes.at(owner).windows, number);
   std::erase(state_.zOrder, number);
   state_.windows.erase(number);
   state_.retiredWindowNumbers.insert(number);
+  world_.pictures_.forget(number);
 }
 
 void Transaction::chooseNextMain(ProcessRecord& process, WindowNumber leaving) {
@@ -322,12 +328,14 @@ void Transaction::switchSpace(DisplayID display, SpaceID space) {
 // --- Effects ---
 
 void Transaction::notifyObservers(const ElementKey& element, const std::string& name) {
+  const auto observed = world_.observers_.find(element.pid);
+  if (observed == world_.observers_.end()) return;
   const ElementKey app = applicationKey(element.pid);
   std::weak_ptr<World> weakWorld = world_.weak_from_this();
-  std::erase_if(world_.observers_, [](const auto& o) { return o.expired(); });
-  for (const auto& weak : world_.observers_) {
+  std::erase_if(observed->second, [](const auto& o) { return o.expired(); });
+  for (const auto& weak : observed->second) {
     std::shared_ptr<ObserverRecord> observer = weak.lock();
-    if (!observer || !observer->alive || observer->pid != element.pid) continue;
+    if (!observer || !observer->alive) continue;
     for (const auto& r : observer->registrations) {
       if (r.name != name || (r.element != element && r.element != app)) continue;
       later([weakWorld, observer, registered = r.element, element, name, context = r.context] {
@@ -364,7 +372,8 @@ RunningApplicationPtr Transaction::application(Pid pid) {
 }
 
 void Transaction::addObserver(std::shared_ptr<ObserverRecord> observer) {
-  world_.observers_.push_back(std::move(observer));
+  std::vector<std::weak_ptr<ObserverRecord>>& observers = world_.observers_[observer->pid];
+  observers.push_back(std::move(observer));
 }
 
 }  // namespace lumora::platform::sim

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace lumora::platform::sim {
 namespace {
@@ -55,6 +57,36 @@ class Canvas {
   std::shared_ptr<ImageData> data_;
 };
 
+void appendPixel(std::vector<std::uint8_t>& bytes, Rgb c) { bytes.insert(bytes.end(), {c[0], c[1], c[2], 255}); }
+
+// A picture built a whole row at a time, top to bottom, each byte written once: window pictures
+// are large, and a capture of every window of a desktop draws many of them.
+class Rows {
+ public:
+  Rows(int width, int height) : data_(std::make_shared<ImageData>()) {
+    data_->width = width;
+    data_->height = height;
+    data_->rgba.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    row_.reserve(static_cast<std::size_t>(width) * 4);
+  }
+  // A row of one colour, with the pixels from `x0` to `x1` (clipped to the row) in `inset`.
+  void append(Rgb c, int x0 = 0, int x1 = 0, Rgb inset = {}) {
+    row_.clear();
+    for (int x = 0; x < data_->width; ++x) appendPixel(row_, x >= x0 && x < x1 ? inset : c);
+    data_->rgba.insert(data_->rgba.end(), row_.begin(), row_.end());
+  }
+  // A row copied from `pattern`, starting at its pixel `offset`.
+  void append(const std::vector<std::uint8_t>& pattern, int offset) {
+    const auto first = pattern.begin() + static_cast<std::ptrdiff_t>(offset) * 4;
+    data_->rgba.insert(data_->rgba.end(), first, first + static_cast<std::ptrdiff_t>(data_->width) * 4);
+  }
+  Image image() && { return std::move(data_); }
+
+ private:
+  std::shared_ptr<ImageData> data_;
+  std::vector<std::uint8_t> row_;
+};
+
 // FNV-1a, so that icons look the same on every build.
 std::uint64_t fingerprint(const std::string& text) {
   std::uint64_t h = 0xCBF29CE484222325ull;
@@ -70,7 +102,7 @@ Image renderWindow(WindowNumber number, Size size, const std::string& title, boo
   const int width = pixels(size.width);
   const int height = pixels(size.height);
   if (width <= 0 || height <= 0) return nullptr;
-  Canvas canvas(width, height);
+  Rows picture(width, height);
   const Rgb bar = colourFrom(number);
   const Rgb body = colourFrom(number + 0x51ED);
   if (blurry) {
@@ -80,22 +112,31 @@ Image renderWindow(WindowNumber number, Size size, const std::string& title, boo
       const double t = height > 1 ? static_cast<double>(y) / (height - 1) : 0;
       Rgb row{};
       for (std::size_t i = 0; i < 3; ++i) row[i] = static_cast<std::uint8_t>(std::lround(bar[i] + (bottom[i] - bar[i]) * t));
-      canvas.fill(0, y, width, y + 1, row);
+      picture.append(row);
     }
-    return std::move(canvas).image();
+    return std::move(picture).image();
   }
   const int barHeight = std::min(kTitleBarHeight, height);
-  canvas.fill(0, 0, width, barHeight, bar);
   // The title's band: as long as the title would be, centred, never wider than the bar.
   const int bandWidth = std::min(width - 16, 7 * static_cast<int>(title.size()));
   const int bandX = (width - bandWidth) / 2;
-  canvas.fill(bandX, barHeight / 2 - 5, bandX + bandWidth, barHeight / 2 + 5, scaled(bar, 0.45));
-  const Rgb light = body;
-  const Rgb dark = scaled(body, 0.7);
-  for (int y = barHeight; y < height; ++y) {
-    for (int x = 0; x < width; ++x) canvas.set(x, y, ((x + y) / 12) % 2 == 0 ? light : dark);
+  const Rgb band = scaled(bar, 0.45);
+  for (int y = 0; y < barHeight; ++y) {
+    if (y >= barHeight / 2 - 5 && y < barHeight / 2 + 5) {
+      picture.append(bar, bandX, bandX + bandWidth, band);
+    } else {
+      picture.append(bar);
+    }
   }
-  return std::move(canvas).image();
+  // The body's diagonal stripes repeat every 24 pixels along a row and shift by one per row, so
+  // each row is a slice of one pattern row 24 pixels longer than the picture.
+  constexpr int kStripePeriod = 24;
+  const Rgb dark = scaled(body, 0.7);
+  std::vector<std::uint8_t> pattern;
+  pattern.reserve(static_cast<std::size_t>(width + kStripePeriod) * 4);
+  for (int x = 0; x < width + kStripePeriod; ++x) appendPixel(pattern, (x / 12) % 2 == 0 ? body : dark);
+  for (int y = barHeight; y < height; ++y) picture.append(pattern, y % kStripePeriod);
+  return std::move(picture).image();
 }
 
 Image renderIcon(const std::string& seed) {

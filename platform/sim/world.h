@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,23 @@ struct ObserverRecord {
   std::vector<Registration> registrations;
 
   bool isRegistered(const ElementKey& element, const std::string& name) const;
+};
+
+// The pictures of windows as the desktop last drew them: a window that has not changed since is
+// not drawn again, and every capture of it hands out the same picture. A window's picture goes
+// with the window. Thread-safe; drawing happens outside the lock.
+class WindowPictures {
+ public:
+  Image picture(const PictureRequest& request);
+  void forget(WindowNumber window);
+
+ private:
+  struct Drawn {
+    PictureRequest request;
+    Image picture;
+  };
+  std::mutex mutex_;
+  std::unordered_map<WindowNumber, Drawn> drawn_;
 };
 
 // The simulated world behind one mutex, with the notification centers it posts to. Every read
@@ -79,6 +98,9 @@ class World : public std::enable_shared_from_this<World> {
     return deliveryObserver_;
   }
 
+  // A window's picture for a capture (null for an empty size).
+  Image picture(const PictureRequest& request) { return pictures_.picture(request); }
+
   LocalNotificationCenter& workspaceCenter() { return workspaceCenter_; }
   LocalNotificationCenter& defaultCenter() { return defaultCenter_; }
   LocalNotificationCenter& distributedCenter() { return distributedCenter_; }
@@ -90,8 +112,10 @@ class World : public std::enable_shared_from_this<World> {
   WorldState state_;
   // One object per process, so the workspace hands out the same application each time.
   std::map<Pid, RunningApplicationPtr> applications_;
-  std::vector<std::weak_ptr<ObserverRecord>> observers_;
+  // By observed process, so that a notification looks at its own process's observers only.
+  std::map<Pid, std::vector<std::weak_ptr<ObserverRecord>>> observers_;
   AccessibilityDeliveryObserver deliveryObserver_;
+  WindowPictures pictures_;
   LocalNotificationCenter workspaceCenter_;
   LocalNotificationCenter defaultCenter_;
   LocalNotificationCenter distributedCenter_;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/sim/window_picture.h"
+#include "runtime/runtime.h"
 
 namespace lumora::platform::sim {
 namespace {
@@ -14,6 +14,13 @@ template <class Map>
 auto* findIn(Map& map, const typename Map::key_type& key) {
   auto it = map.find(key);
   return it == map.end() ? nullptr : &it->second;
+}
+
+// A terminated process has no windows left, so the index answers for running ones only.
+template <class State>
+auto* windowByElementIn(State& state, Pid pid, std::uint64_t elementNumber) {
+  const auto found = state.windowElements.find({pid, elementNumber});
+  return found == state.windowElements.end() ? nullptr : found->second;
 }
 
 template <class Displays>
@@ -60,14 +67,11 @@ const ProcessRecord* WorldState::liveProcess(Pid pid) const {
 WindowRecord* WorldState::findWindow(WindowNumber number) { return findIn(windows, number); }
 const WindowRecord* WorldState::findWindow(WindowNumber number) const { return findIn(windows, number); }
 
+WindowRecord* WorldState::windowByElementNumber(Pid pid, std::uint64_t elementNumber) {
+  return windowByElementIn(*this, pid, elementNumber);
+}
 const WindowRecord* WorldState::windowByElementNumber(Pid pid, std::uint64_t elementNumber) const {
-  const ProcessRecord* p = liveProcess(pid);
-  if (p == nullptr) return nullptr;
-  for (WindowNumber n : p->windows) {
-    const WindowRecord& w = windows.at(n);
-    if (w.elementNumber() == elementNumber) return &w;
-  }
-  return nullptr;
+  return windowByElementIn(*this, pid, elementNumber);
 }
 
 std::optional<Pid> WorldState::pidForBundle(const std::string& bundleID) const {
@@ -115,7 +119,12 @@ bool WorldState::isOnScreen(const WindowRecord& window) const {
   return isOnActiveSpace(window);
 }
 
-std::vector<DockItem> WorldState::dockItems() const {
+const std::vector<DockItem>& WorldState::dockItems() const {
+  if (!dockItemsCache) dockItemsCache = buildDockItems();
+  return *dockItemsCache;
+}
+
+std::vector<DockItem> WorldState::buildDockItems() const {
   std::vector<DockItem> items;
   std::set<std::string> pinned;
   auto appItem = [&](std::uint64_t id, const AppSpec& app) {
@@ -174,8 +183,8 @@ Rect WorldState::dockStrip(std::size_t itemCount) const {
   return {};
 }
 
-bool WorldState::isHung(const ProcessRecord& process, runtime::Duration now) const {
-  return process.hungUntil.has_value() && now < *process.hungUntil;
+bool WorldState::isHung(const ProcessRecord& process) const {
+  return process.hungUntil.has_value() && runtime::current().clock().continuousNow() < *process.hungUntil;
 }
 
 float WorldState::messagingTimeout(const ElementKey& element) const {
@@ -197,10 +206,6 @@ std::optional<PictureRequest> WorldState::pictureOf(WindowNumber number) const {
   const CaptureFault fault = captureFault(*w);
   if (fault == CaptureFault::fail) return std::nullopt;
   return PictureRequest{number, w->spec.frame.size, w->spec.title, fault == CaptureFault::blurry};
-}
-
-Image render(const PictureRequest& request) {
-  return renderWindow(request.number, request.size, request.title, request.blurry);
 }
 
 }  // namespace lumora::platform::sim

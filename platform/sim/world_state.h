@@ -1,10 +1,13 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sim/sim_desktop.h"
@@ -74,11 +77,44 @@ struct PictureRequest {
   Size size;
   std::string title;
   bool blurry = false;
+
+  friend bool operator==(const PictureRequest&, const PictureRequest&) = default;
 };
-Image render(const PictureRequest& request);
 
 // Frame of the Stage Manager strip's button at `index` (top-left global coordinates).
 Rect stageButtonFrame(std::size_t index);
+
+// Accessibility operations as the desktop counts them; their names are the ax_op names.
+enum class AXOperation : std::uint8_t {
+  createApplication,
+  createSystemWide,
+  copyAttributeValue,
+  setAttributeValue,
+  performAction,
+  getPid,
+  setMessagingTimeout,
+  copyElementAtPosition,
+  createObserver,
+  addNotification,
+  removeNotification,
+  isProcessTrusted,
+  getWindow,
+  createWithRemoteToken,
+};
+inline constexpr std::size_t kAXOperationCount = static_cast<std::size_t>(AXOperation::createWithRemoteToken) + 1;
+
+// Accessibility calls counted per operation, cheap to count on every call.
+struct AXCallCounts {
+  std::uint64_t total = 0;
+  std::array<std::uint64_t, kAXOperationCount> byOperation{};
+
+  void count(AXOperation operation) {
+    ++total;
+    ++byOperation[static_cast<std::size_t>(operation)];
+  }
+  // By name, the operations never called left out.
+  AXCallStats stats() const;
+};
 
 // The whole simulated world as plain data, with the queries derived from it. Not synchronised:
 // `World` guards it.
@@ -89,6 +125,9 @@ struct WorldState {
   std::vector<Pid> launchOrder;
   std::map<std::string, AppSpec> installed;  // by bundle identifier
   std::map<WindowNumber, WindowRecord> windows;
+  // What window elements name: (owner, element number) → window in `windows` (whose nodes stay
+  // put). Kept with `windows`.
+  std::map<std::pair<Pid, std::uint64_t>, WindowRecord*> windowElements;
   // Numbers of windows that are gone: the window server never hands one out again.
   std::set<WindowNumber> retiredWindowNumbers;
   std::vector<WindowNumber> zOrder;  // front to back
@@ -107,6 +146,9 @@ struct WorldState {
   int screenRecordingPrompts = 0;
 
   std::map<ElementKey, float> messagingTimeouts;
+  // Whether a fault that counts calls (ProcessRecord::callsBeforeQuit,
+  // WindowRecord::readsBeforeDestroyed) was ever armed: until then no call needs to count.
+  bool countdownFaultsArmed = false;
   std::set<PrivateCall> missingPrivateCalls;
   bool skyLightFrameworkMissing = false;
   bool observerCreationFailsForAll = false;
@@ -119,7 +161,7 @@ struct WorldState {
   std::vector<FrontProcessCall> frontProcessCalls;
   std::vector<PostedEventRecord> postedEventRecords;
   std::vector<OverlaySpace> overlaySpaces;
-  AXCallStats axCalls;
+  AXCallCounts axCalls;
 
   Pid nextPid = 301;
   WindowNumber nextWindowNumber = 1001;
@@ -140,6 +182,7 @@ struct WorldState {
   WindowRecord* findWindow(WindowNumber number);
   const WindowRecord* findWindow(WindowNumber number) const;
   // The window of a running process with this element number.
+  WindowRecord* windowByElementNumber(Pid pid, std::uint64_t elementNumber);
   const WindowRecord* windowByElementNumber(Pid pid, std::uint64_t elementNumber) const;
   std::optional<Pid> pidForBundle(const std::string& bundleID) const;
   std::optional<Pid> activePid() const;
@@ -152,17 +195,28 @@ struct WorldState {
   bool isOnActiveSpace(const WindowRecord& window) const;
   bool isOnScreen(const WindowRecord& window) const;
 
-  // Everything the Dock shows now, in order, laid out along its edge.
-  std::vector<DockItem> dockItems() const;
+  // Everything the Dock shows now, in order, laid out along its edge. Built on the first look
+  // after a change of what it shows.
+  const std::vector<DockItem>& dockItems() const;
+  // What the Dock shows has changed: the processes or their policies, the installed or pinned
+  // applications, the Dock's edge or size, or the displays.
+  void dockChanged() { dockItemsCache.reset(); }
   // The Dock strip (its list's frame) on the primary display, centred along the Dock's edge.
   Rect dockFrame() const;
   Rect dockStrip(std::size_t itemCount) const;
 
-  bool isHung(const ProcessRecord& process, runtime::Duration now) const;
+  // Whether the process is hung now, on the current runtime's continuous clock.
+  bool isHung(const ProcessRecord& process) const;
   float messagingTimeout(const ElementKey& element) const;
   CaptureFault captureFault(const WindowRecord& window) const;
   // None when the window does not exist or its capture is made to fail.
   std::optional<PictureRequest> pictureOf(WindowNumber number) const;
+
+ private:
+  std::vector<DockItem> buildDockItems() const;
+
+  // Guarded, as everything here, by the world's mutex; readers hold it too.
+  mutable std::optional<std::vector<DockItem>> dockItemsCache;
 };
 
 }  // namespace lumora::platform::sim
