@@ -1,9 +1,17 @@
 #include "app/x11/x11_own_window.h"
 
+#include <xcb/xcb.h>
+
+#include <QBitmap>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QImage>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "app/x11/qt_desktop_geometry.h"
 #include "platform/platform.h"
@@ -23,6 +31,39 @@ Qt::WindowFlags flagsFor(const OwnWindowStyle& style, WindowLevel level, bool ig
   if (level != WindowLevel::normal) flags |= Qt::WindowStaysOnTopHint;
   if (ignoresMouse) flags |= Qt::WindowTransparentForInput;
   return flags;
+}
+
+// Whether a compositing manager runs on the default screen (it owns the selection _NET_WM_CM_S0).
+// Without one the clear parts of a window show black.
+bool compositorRuns() {
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return false;
+  xcb_connection_t* connection = x11->connection();
+  static const xcb_atom_t selection = [connection] {
+    const char* name = "_NET_WM_CM_S0";
+    const auto length = static_cast<std::uint16_t>(std::strlen(name));
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, length, name), nullptr);
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    if (reply != nullptr) atom = reply->atom;
+    std::free(reply);
+    return atom;
+  }();
+  if (selection == XCB_ATOM_NONE) return false;
+  xcb_get_selection_owner_reply_t* owner =
+      xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+  const bool runs = owner != nullptr && owner->owner != XCB_WINDOW_NONE;
+  std::free(owner);
+  return runs;
+}
+
+// The part of `content` it paints at least half opaque, for a window on a desktop without a
+// compositing manager: the rest is cut away so that what lies below shows instead of black.
+QRegion paintedShape(QWidget& content) {
+  QImage painted(content.size(), QImage::Format_ARGB32_Premultiplied);
+  painted.fill(Qt::transparent);
+  content.render(&painted, {}, {}, QWidget::DrawChildren);
+  return QRegion(QBitmap::fromImage(painted.createAlphaMask(Qt::ThresholdAlphaDither)));
 }
 
 }  // namespace
@@ -88,13 +129,13 @@ class X11OwnWindowFactory::Window final : public OwnWindow, public QObject {
   WindowLevel level() const override { return level_; }
 
   void makeKeyAndOrderFront() override {
-    content_->show();
-    content_->raise();
+    orderFrontRegardless();
     content_->activateWindow();
   }
   void orderFrontRegardless() override {
     content_->show();
     content_->raise();
+    factory_.keepLevelsInOrder(*this);
   }
   void orderOut() override { content_->hide(); }
   bool isVisible() const override { return content_->isVisible(); }
@@ -128,17 +169,30 @@ class X11OwnWindowFactory::Window final : public OwnWindow, public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != content_.get()) return false;
     // The window manager's close button closes the window as its own close button does; the
     // window is kept for the next time.
-    if (watched == content_.get() && event->type() == QEvent::Close) {
+    if (event->type() == QEvent::Close) {
       event->ignore();
       close();
       return true;
     }
+    if (!style_.titled && (event->type() == QEvent::Show || event->type() == QEvent::Resize)) updateShape();
     return false;
   }
 
  private:
+  // A panel's shape is what its content paints, cut out when no compositing manager blends its
+  // clear parts (a rounded panel would otherwise stand in a black rectangle).
+  void updateShape() {
+    if (!content_->isVisible() || content_->size().isEmpty()) return;
+    if (compositorRuns()) {
+      content_->clearMask();
+    } else {
+      content_->setMask(paintedShape(*content_));
+    }
+  }
+
   // Changing a shown window's flags makes Qt make the window anew; it is shown again in place.
   void applyFlags() {
     const bool shown = content_->isVisible();
@@ -164,6 +218,15 @@ X11OwnWindowFactory::~X11OwnWindowFactory() = default;
 
 std::unique_ptr<OwnWindow> X11OwnWindowFactory::makeWindow(std::unique_ptr<QWidget> content, const OwnWindowStyle& style) {
   return std::make_unique<Window>(*this, std::move(content), style);
+}
+
+void X11OwnWindowFactory::keepLevelsInOrder(const Window& raised) {
+  std::vector<Window*> above;
+  for (Window* window : windows_) {
+    if (window != &raised && window->isVisible() && window->level() > raised.level()) above.push_back(window);
+  }
+  std::stable_sort(above.begin(), above.end(), [](const Window* a, const Window* b) { return a->level() < b->level(); });
+  for (Window* window : above) window->content()->raise();
 }
 
 bool X11OwnWindowFactory::isOwnTopLevel(std::uint32_t windowId) const {

@@ -30,6 +30,9 @@ class X11OwnWindowFactory final : public OwnWindowFactory {
  private:
   class Window;
   friend class Window;
+  // Raising one window keeps the windows of higher levels above it: the preview panel (pop-up
+  // level) above the large preview (floating), both above the settings window.
+  void keepLevelsInOrder(const Window& raised);
   std::set<Window*> windows_;
 };
 

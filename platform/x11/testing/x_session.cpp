@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -139,15 +140,26 @@ std::unique_ptr<XSession> XSession::start(XSessionOptions options) {
 XSession::~XSession() { end(); }
 
 void XSession::startServer() {
-  const std::string screen = std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24";
+  const std::string size = std::to_string(options_.width) + "x" + std::to_string(options_.height);
   // -displayfd: the server picks a free display and writes its number to descriptor 3 once it
   // accepts connections.
-  server_ = startProgram({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-dpi", std::to_string(options_.dpi),
-                          "+extension", "Composite", "+extension", "MIT-SHM", "+extension", "RANDR",
-                          options_.glx ? "+extension" : "-extension", "GLX", "-nolisten", "tcp", "-noreset"},
-                         "Xvfb.log", reportingOnFd3());
+  std::vector<std::string> argv{"-displayfd", "3", "-dpi", std::to_string(options_.dpi), "+extension", "Composite",
+                                "+extension", "MIT-SHM", "+extension", "RANDR",
+                                options_.glx ? "+extension" : "-extension", "GLX", "-nolisten", "tcp", "-noreset"};
+  ChildProcess::Options reporting = reportingOnFd3();
+  if (options_.nested) {
+    // Xephyr is a client of the display this program runs on, so it keeps that display's credentials.
+    reporting.environment = fullEnvironment();
+    if (const char* authority = std::getenv("XAUTHORITY")) {
+      reporting.environment.push_back(std::string("XAUTHORITY=") + authority);
+    }
+    argv.insert(argv.begin(), {"Xephyr", "-screen", size, "-title", "Lumora 2 on a nested X server", "-no-host-grab"});
+  } else {
+    argv.insert(argv.begin(), {"Xvfb", "-screen", "0", size + "x24"});
+  }
+  server_ = startProgram(argv, argv.front() + ".log", std::move(reporting));
   const auto number = server_->report().readLine(kStartDeadline);
-  if (!number) throw std::runtime_error("Xvfb did not report its display " + failureOf(*server_));
+  if (!number) throw std::runtime_error(server_->name() + " did not report its display " + failureOf(*server_));
   display_ = ":" + *number;
   environment_["DISPLAY"] = display_;
   connection_ = std::make_unique<XConnection>(display_);

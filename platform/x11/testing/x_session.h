@@ -32,9 +32,11 @@ struct XSessionOptions {
   bool tint2Systray = false;   // tint2 also holds a system tray
   int dpi = 96;                // Xft.dpi in RESOURCE_MANAGER, and the screen's
   bool glx = false;            // Mesa's GLX in Xvfb: loading it takes about half a second per session
+  // Xephyr in a window on the display this program runs on, for a person to use, instead of Xvfb.
+  bool nested = false;
 };
 
-// A real X session of a test's own: Xvfb on a free display, a window manager and a dock, each
+// A real X session of a test's own: Xvfb (or a nested Xephyr) on a free display, a window manager and a dock, each
 // configured from a scratch home folder that the session removes at its end. Processes are
 // started and ended by pid; ending the session ends every process it started, whatever happened.
 class XSession {
