@@ -18,7 +18,7 @@ packages=(
   libxcb1-dev libxcb-composite0-dev libxcb-shm0-dev libxcb-xinput-dev libxcb-res0-dev libxcb-randr0-dev
   libxcb-xtest0-dev libsystemd-dev
   libwnck-3-dev
-  xvfb openbox tint2 plank bamfdaemon dbus-daemon libglib2.0-bin
+  xvfb xserver-xephyr openbox tint2 plank bamfdaemon dbus-daemon libglib2.0-bin
   xterm xdotool x11-utils imagemagick
   # Packaging and its checks
   desktop-file-utils dpkg-dev file

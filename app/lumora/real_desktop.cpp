@@ -33,6 +33,10 @@
 namespace lumora::app {
 namespace {
 
+constexpr const char* kNeeds =
+    "Lumora 2 needs an X11 session with an EWMH window manager (openbox, xfwm4, kwin_x11, marco, muffin) and a dock "
+    "or taskbar that publishes icon geometry; `lumora --simulate` runs the simulated desktop anywhere.";
+
 // The status item's symbol, light for the dark bars most docks and taskbars have.
 QIcon statusSymbolIcon(const std::string&) {
   QIcon icon;
@@ -76,9 +80,6 @@ void realDesktopQtMessage(const std::string& line) {
 }
 
 std::optional<std::string> realDesktopUnavailable() {
-  constexpr const char* kNeeds =
-      "Lumora 2 needs an X11 session with an EWMH window manager (openbox, xfwm4, kwin_x11, marco, muffin) and a dock "
-      "or taskbar that publishes icon geometry; `lumora --simulate` runs the simulated desktop anywhere.";
   // Under Wayland, X11 windows are only the ones XWayland shows: the desktop's own stay out of sight.
   if (qEnvironmentVariable("XDG_SESSION_TYPE") == "wayland") return std::string("lumora: this is a Wayland session. ") + kNeeds;
   if (qEnvironmentVariableIsEmpty("DISPLAY")) return std::string("lumora: there is no X11 display (DISPLAY is not set). ") + kNeeds;
@@ -122,10 +123,7 @@ int runRealDesktop(const RealDesktopOptions& options) {
   }
   const bool windowManager = session->store().read([](const platform::x11::DesktopModel& m) { return m.windowManagerPresent; });
   if (!windowManager) {
-    std::cerr << "lumora: display " << display.toStdString()
-              << " has no EWMH window manager; Lumora 2 needs one (openbox, xfwm4, kwin_x11, marco, muffin) and a dock or "
-                 "taskbar that publishes icon geometry. `lumora --simulate` runs the simulated desktop anywhere."
-              << std::endl;
+    std::cerr << "lumora: display " << display.toStdString() << " has no EWMH window manager. " << kNeeds << std::endl;
     return 2;
   }
 
