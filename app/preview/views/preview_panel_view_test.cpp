@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEnterEvent>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -289,6 +291,25 @@ TEST_F(PreviewPanelViewTest, HoverFollowsThePointerFromCardToCardAndOffThePanel)
   pointAt(QPointF(second.center().x(), -40));  // off the panel
   EXPECT_THAT(events, ElementsAre("hover on 1", "hover off 1", "hover on 2", "hover off 2", "hover on 2", "hover off 2"));
   EXPECT_FALSE(view.cardIsHovered(1));
+}
+
+// The toolkit sends an enter to a widget that appears under a resting pointer, as cards rebuilt by a
+// refresh do: that shows no hover until the pointer moves.
+TEST_F(PreviewPanelViewTest, AnEnterWithoutAMoveHoversNoCard) {
+  PreviewPanelView& view = showOnDesktop({{1000, 500}});
+  const QPointF centre = view.cardRect(0).center();
+  QWidget* card = view.childAt(centre.toPoint());
+  ASSERT_NE(card, nullptr);
+  const QPointF inCard = card->mapFrom(&view, centre);
+
+  QEnterEvent enter(inCard, inCard, inCard);
+  QCoreApplication::sendEvent(card, &enter);
+  EXPECT_FALSE(view.cardIsHovered(0));
+  EXPECT_THAT(events, IsEmpty());
+
+  pointAt(centre);
+  EXPECT_TRUE(view.cardIsHovered(0));
+  EXPECT_THAT(events, ElementsAre("hover on 1"));
 }
 
 // A click anywhere on a card selects its window; a click on one of the hovered card's buttons
