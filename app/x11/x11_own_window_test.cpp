@@ -59,7 +59,10 @@ class X11OwnWindowTest : public ::testing::Test {
     xcb_clear_area(c, 0, session_->connection().root(), 0, 0, 0, 0);
     session_->connection().sync();
     qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("DISPLAY", QByteArray::fromStdString(session_->display()));
+    // Qt speaks to the session's own bus, as the application does on a desktop.
+    for (const auto& [name, value] : session_->environment()) {
+      qputenv(name.c_str(), QByteArray::fromStdString(value));
+    }
     static int argc = 1;
     static char name[] = "x11_own_window_test";
     static char* argv[] = {name, nullptr};
