@@ -156,15 +156,11 @@ std::optional<platform::Rect> LumoraOnX::decoratedFrame(xcb_window_t window) {
                         {inside->size.width + extents[0] + extents[1], inside->size.height + extents[2] + extents[3]}};
 }
 
-std::optional<platform::Rect> LumoraOnX::dockButton(xcb_window_t window, std::chrono::milliseconds deadline) {
+std::optional<platform::Rect> LumoraOnX::dockButton(xcb_window_t window) {
   std::optional<platform::Rect> button;
-  waitFor(
-      [&] {
-        button = x().iconGeometry(window);
-        return button && !button->isEmpty();
-      },
-      deadline);
-  return button && !button->isEmpty() ? button : std::nullopt;
+  waitFor([&] { return (button = x().iconGeometry(window)).has_value(); });
+  if (!button || !button->isEmpty()) return button;
+  return x().frame(session_->dockWindow());
 }
 
 bool LumoraOnX::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {

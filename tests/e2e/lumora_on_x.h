@@ -67,8 +67,11 @@ class LumoraOnX {
   bool isMinimized(xcb_window_t window);
   // The client window's frame with the window manager's decorations, in root coordinates.
   std::optional<platform::Rect> decoratedFrame(xcb_window_t window);
-  // The dock's button of the window, once the dock published one with an area.
-  std::optional<platform::Rect> dockButton(xcb_window_t window, std::chrono::milliseconds deadline = kDeadline);
+  // Where a person sees the window's button in the dock: the rectangle the dock published for it, or
+  // the dock's whole window where it published an empty one (plank's new item keeps the empty
+  // rectangle it starts to grow from; the dock then shows that one item). Nothing when the dock
+  // published none within the deadline.
+  std::optional<platform::Rect> dockButton(xcb_window_t window);
 
   static bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kDeadline);
 
