@@ -55,7 +55,12 @@ LumoraOnX::~LumoraOnX() {
       const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
       std::string name = std::string(test->test_suite_name()) + "." + test->name();
       std::replace(name.begin(), name.end(), '/', '_');
-      session_->saveScreenshot(std::filesystem::path(folder) / (name + ".png"));
+      try {
+        std::filesystem::create_directories(folder);
+        session_->saveScreenshot(std::filesystem::path(folder) / (name + ".png"));
+      } catch (const std::exception& e) {
+        std::cerr << e.what() << std::endl;
+      }
     }
   }
   lumora_->end();
