@@ -65,18 +65,26 @@ TEST(Screens, ThePanelOpensOnTheMonitorOfTheHoveredButtonAndStaysInsideIt) {
   }
 }
 
-// With Qt scaling by 2, a window of 400 × 300 device pixels is 200 × 150 points; its card is drawn
-// at device resolution, so a picture of one-pixel stripes reaches the screen unchanged, while a
-// thumbnail made at the card's size in points and scaled up would show stripes two pixels wide.
+// With Qt scaling by 2, a card is drawn at device resolution: a window whose decorated frame is
+// exactly the thumbnail's width (200 points, 400 device pixels) shows in its card pixel for pixel, so
+// a picture of one-pixel stripes reaches the screen unchanged, while a thumbnail made at the card's
+// size in points and scaled up shows stripes two pixels wide.
 TEST(Screens, OnAHiDpiScreenThePanelStandsBesideTheButtonWithSharpThumbnails) {
   constexpr double kScale = 2;
+  constexpr int kThumbnailPixels = 400;
   xt::XSessionOptions options;
   options.dock = xt::Dock::tint2;
-  options.dpi = 192;
   LumoraOnX desktop(options, {{"QT_SCALE_FACTOR", "2"}});
   xt::TestClient client(desktop.session());
-  const xcb_window_t striped = client.newWindow(400, 300, kRed, "normal", "Striped window");
-  const xcb_window_t plain = client.newWindow(400, 300, kBlue, "normal", "Plain window");
+  const xcb_window_t striped = client.newWindow(300, 200, kRed, "normal", "Striped window");
+  const xcb_window_t plain = client.newWindow(300, 200, kBlue, "normal", "Plain window");
+  ASSERT_TRUE(LumoraOnX::waitFor([&] { return desktop.x().items(striped, "_NET_FRAME_EXTENTS").size() == 4; }));
+  const auto extents = desktop.x().items(striped, "_NET_FRAME_EXTENTS");  // left, right, top, bottom
+  const int width = kThumbnailPixels - static_cast<int>(extents[0] + extents[1]);
+  for (const xcb_window_t window : {striped, plain}) {
+    client.command("resize " + xt::hexId(window) + " " + std::to_string(width) + " 200");
+    ASSERT_TRUE(LumoraOnX::waitFor([&] { return desktop.decoratedFrame(window)->size.width == kThumbnailPixels; }));
+  }
   client.command("stripes " + xt::hexId(striped) + " ffffff 000000");
 
   const auto button = desktop.dockButton(plain);
