@@ -34,7 +34,11 @@ xcb_window_t windowOn(LumoraOnX& desktop, xt::TestClient& client, const Rect& mo
   return window;
 }
 
-TEST(Screens, ThePanelOpensOnTheMonitorOfTheHoveredButtonAndStaysInsideIt) {
+// Qt's scale factor: with 2, Qt's coordinates of the right monitor are not X's halved (Qt keeps each
+// screen's corner where X has it and scales within the screen).
+class TwoMonitors : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TwoMonitors, ThePanelOpensOnTheMonitorOfTheHoveredButtonAndStaysInsideIt) {
   xt::XSessionOptions options;
   options.width = 2560;
   options.height = 800;
@@ -42,7 +46,7 @@ TEST(Screens, ThePanelOpensOnTheMonitorOfTheHoveredButtonAndStaysInsideIt) {
   const Rect right{{1280, 0}, {1280, 800}};
   options.monitors = {left, right};
   options.dock = xt::Dock::tint2;
-  LumoraOnX desktop(options);
+  LumoraOnX desktop(options, {{"QT_SCALE_FACTOR", GetParam()}});
   xt::TestClient client(desktop.session());
 
   // tint2 shows each window on its own monitor's panel; the button of the window on the right
@@ -64,6 +68,10 @@ TEST(Screens, ThePanelOpensOnTheMonitorOfTheHoveredButtonAndStaysInsideIt) {
     EXPECT_TRUE(LumoraOnX::waitFor([&] { return desktop.panel() == 0; }));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, TwoMonitors, ::testing::Values("1", "2"), [](const auto& param) {
+  return std::string("QtScale") + param.param;
+});
 
 // With Qt scaling by 2, a card is drawn at device resolution: a window whose decorated frame is
 // exactly the thumbnail's width (200 points, 400 device pixels) shows in its card pixel for pixel, so
