@@ -34,8 +34,8 @@ xcb_window_t windowOn(LumoraOnX& desktop, xt::TestClient& client, const Rect& mo
   return window;
 }
 
-// Qt's scale factor: with 2, Qt's coordinates of the right monitor are not X's halved (Qt keeps each
-// screen's corner where X has it and scales within the screen).
+// With Qt's scale factor 1 and 2: the panel's place goes from the backend's points through Qt's
+// coordinates to X's pixels on either monitor.
 class TwoMonitors : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TwoMonitors, ThePanelOpensOnTheMonitorOfTheHoveredButtonAndStaysInsideIt) {
