@@ -58,14 +58,17 @@ TEST_P(TwoMonitors, ThePanelOpensOnTheMonitorOfTheHoveredButtonAndStaysInsideIt)
     ASSERT_TRUE(encloses(monitor, *button)) << "button at " << button->minX() << "," << button->minY();
     const xcb_window_t panel = desktop.hoverUntilPanel(middle(*button));
     ASSERT_NE(panel, 0u);
-    const auto frame = desktop.x().frame(panel);
+    // The panel maps where it last stood and is placed right after.
+    std::optional<Rect> frame;
+    EXPECT_TRUE(LumoraOnX::waitFor([&] { return (frame = desktop.x().frame(panel)) && encloses(monitor, *frame); }))
+        << "panel at " << frame->minX() << "," << frame->minY() << " " << frame->size.width << "x" << frame->size.height;
     ASSERT_TRUE(frame);
-    EXPECT_TRUE(encloses(monitor, *frame)) << "panel at " << frame->minX() << "," << frame->minY() << " "
-                                           << frame->size.width << "x" << frame->size.height;
     EXPECT_LE(frame->maxY(), button->minY());
     EXPECT_GE(frame->maxY(), button->minY() - 30);
     desktop.x().movePointer(static_cast<int>(monitor.midX()), 40);
     EXPECT_TRUE(LumoraOnX::waitFor([&] { return desktop.panel() == 0; }));
+    // One window at a time: the application's one button is the one hovered.
+    client.command("destroy " + xt::hexId(window));
   }
 }
 
