@@ -22,30 +22,46 @@ std::string integerText(double value) { return std::to_string(static_cast<long l
 std::pair<DockEdge, double> dockEdge(const platform::Screen& screen) {
   const platform::Rect& frame = screen.frame;
   const platform::Rect& visible = screen.visibleFrame;
-  if (visible.minX() > kEdgeSlack) return {DockEdge::left, std::max(kEdgeSlack, visible.minX())};
-  if (frame.maxX() - visible.maxX() > kEdgeSlack) return {DockEdge::right, std::max(kEdgeSlack, frame.maxX() - visible.maxX())};
-  return {DockEdge::bottom, std::max(kEdgeSlack, visible.minY())};
+  const double left = visible.minX() - frame.minX();
+  const double right = frame.maxX() - visible.maxX();
+  if (left > kEdgeSlack) return {DockEdge::left, std::max(kEdgeSlack, left)};
+  if (right > kEdgeSlack) return {DockEdge::right, std::max(kEdgeSlack, right)};
+  return {DockEdge::bottom, std::max(kEdgeSlack, visible.minY() - frame.minY())};
 }
 
-platform::Point panelOrigin(const platform::Screen& primary, platform::Size panel, const std::optional<platform::Rect>& anchor,
-                            const std::optional<platform::Rect>& dockIcon) {
-  const platform::Rect& s = primary.frame;
+const platform::Screen& panelScreen(const std::vector<platform::Screen>& screens,
+                                    const std::optional<platform::Rect>& target) {
+  if (target) {
+    const platform::Point middle = platform::flipped(platform::Point{target->midX(), target->midY()},
+                                                     screens.front().frame.size.height);
+    for (const platform::Screen& screen : screens) {
+      if (screen.frame.contains(middle)) return screen;
+    }
+  }
+  return screens.front();
+}
+
+platform::Point panelOrigin(const platform::Screen& screen, double primaryHeight, platform::Size panel,
+                            const std::optional<platform::Rect>& anchor, const std::optional<platform::Rect>& dockIcon) {
+  const platform::Rect& s = screen.frame;
   const double pw = panel.width;
   const double ph = panel.height;
+  const double minX = s.minX() + kScreenInset;
+  const double minY = s.minY() + kScreenInset;
   const double maxX = s.maxX() - pw - kScreenInset;
   const double maxY = s.maxY() - ph - kScreenInset;
   if (anchor) {
-    return {clampToRange(anchor->maxX() + kPanelGap, kScreenInset, maxX),
-            clampToRange((s.size.height - anchor->midY()) - ph / 2, kScreenInset, maxY)};
+    return {clampToRange(anchor->maxX() + kPanelGap, minX, maxX),
+            clampToRange((primaryHeight - anchor->midY()) - ph / 2, minY, maxY)};
   }
-  const auto [edge, thickness] = dockEdge(primary);
+  const auto [edge, thickness] = dockEdge(screen);
   if (edge == DockEdge::bottom) {
     const double cx = dockIcon ? dockIcon->midX() : s.midX();
-    return {clampToRange(cx - pw / 2, kScreenInset, maxX), thickness + kPanelGap};
+    return {clampToRange(cx - pw / 2, minX, maxX), s.minY() + thickness + kPanelGap};
   }
-  const double cy = dockIcon ? s.size.height - dockIcon->midY() : s.midY();
-  const double y = clampToRange(cy - ph / 2, kScreenInset, maxY);
-  if (edge == DockEdge::left) return {thickness + kPanelGap, y};
+  const double cy = dockIcon ? primaryHeight - dockIcon->midY() : s.midY();
+  const double y = clampToRange(cy - ph / 2, minY, maxY);
+  if (edge == DockEdge::left) return {s.minX() + thickness + kPanelGap, y};
   return {s.maxX() - thickness - pw - kPanelGap, y};
 }
 

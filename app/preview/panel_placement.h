@@ -15,15 +15,21 @@ namespace lumora::app {
 enum class DockEdge { bottom, left, right };
 
 // The Dock's edge of a screen and its thickness, read from how far the visible frame stays off
-// each edge (at least 4 points).
+// each of the screen's edges (at least 4 points).
 std::pair<DockEdge, double> dockEdge(const platform::Screen& screen);
 
-// Where the panel goes: next to an anchor (top-left global coordinates, a Stage Manager group) or
-// next to the Dock icon (its frame in top-left coordinates, none when it cannot be read). Answers
-// the panel's bottom-left origin; the panel is kept 8 points inside the primary screen. A panel
-// too large for the screen keeps its left or bottom edge on screen.
-platform::Point panelOrigin(const platform::Screen& primary, platform::Size panel, const std::optional<platform::Rect>& anchor,
-                            const std::optional<platform::Rect>& dockIcon);
+// The screen the panel opens on: the one holding the middle of `target` (the anchor or the Dock
+// icon, top-left global coordinates), else the primary screen, the first of `screens` (not empty).
+const platform::Screen& panelScreen(const std::vector<platform::Screen>& screens,
+                                    const std::optional<platform::Rect>& target);
+
+// Where the panel goes on `screen`: next to an anchor (top-left global coordinates, a Stage Manager
+// group) or next to the Dock icon (its frame in top-left coordinates, none when it cannot be read)
+// on the screen's Dock edge. Answers the panel's bottom-left origin (the primary screen's height
+// converts between the two); the panel is kept 8 points inside the screen. A panel too large for
+// the screen keeps its left or bottom edge on it.
+platform::Point panelOrigin(const platform::Screen& screen, double primaryHeight, platform::Size panel,
+                            const std::optional<platform::Rect>& anchor, const std::optional<platform::Rect>& dockIcon);
 
 // The window ids joined with their minimized and active marks and integer frames, so that a
 // refresh changing only titles, Spaces or images is recognised as no change.

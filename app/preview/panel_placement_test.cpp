@@ -91,15 +91,69 @@ TEST(PanelPlacementTest, PanelSitsNextToTheIconOrAnchorAndStaysOnScreen) {
       {"anchor near the bottom", screenWithDock(DockEdge::bottom, 70), Rect{{8, 880}, {120, 20}}, {}, {140, 8}},
   };
   for (const Case& c : cases) {
-    const Point origin = panelOrigin(c.screen, panel, c.anchor, c.icon);
+    const Point origin = panelOrigin(c.screen, 900, panel, c.anchor, c.icon);
     EXPECT_EQ(origin.x, c.origin.x) << c.name;
     EXPECT_EQ(origin.y, c.origin.y) << c.name;
   }
 }
 
 TEST(PanelPlacementTest, APanelWiderThanTheScreenKeepsItsLeftEdgeOnScreen) {
-  const Point origin = panelOrigin(screenWithDock(DockEdge::bottom, 70), Size{2000, 169}, std::nullopt, std::nullopt);
+  const Point origin = panelOrigin(screenWithDock(DockEdge::bottom, 70), 900, Size{2000, 169}, std::nullopt, std::nullopt);
   EXPECT_EQ(origin.x, 8);
+}
+
+// Beside the 1440 × 900 primary screen: a 1920 × 1080 screen on its right, tops aligned (top-left y
+// from -180), and a 1280 × 800 screen below it (top-left y from 900); bottom-left coordinates.
+platform::Screen screenAt(Rect frame, Rect visible) {
+  platform::Screen s;
+  s.frame = frame;
+  s.visibleFrame = visible;
+  return s;
+}
+const platform::Screen kRightScreen = screenAt({{1440, 0}, {1920, 1080}}, {{1440, 70}, {1920, 985}});
+const platform::Screen kLowerScreen = screenAt({{0, -800}, {1280, 800}}, {{64, -800}, {1216, 800}});
+
+TEST(PanelPlacementTest, ThePanelOpensOnTheScreenOfTheIconOrAnchor) {
+  const std::vector<platform::Screen> screens{screenWithDock(DockEdge::bottom, 70), kRightScreen, kLowerScreen};
+  struct Case {
+    const char* name;
+    std::optional<Rect> target;  // top-left coordinates
+    std::size_t screen;
+  } cases[] = {
+      {"no icon: the primary screen", {}, 0},
+      {"icon on the primary screen's Dock", Rect{{676, 836}, {48, 48}}, 0},
+      {"icon on the right screen's Dock", Rect{{1450, 850}, {48, 48}}, 1},
+      {"anchor high on the right screen", Rect{{1500, -150}, {120, 120}}, 1},
+      {"icon on the lower screen's left Dock", Rect{{8, 1200}, {48, 48}}, 2},
+      {"hidden Dock's icon off every screen", Rect{{-65, 370}, {0, 0}}, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(&panelScreen(screens, c.target), &screens[c.screen]) << c.name;
+  }
+}
+
+TEST(PanelPlacementTest, OnAnotherScreenThePanelKeepsToThatScreensDockAndEdges) {
+  const Size panel{224, 169};
+  struct Case {
+    const char* name;
+    platform::Screen screen;
+    std::optional<Rect> anchor;
+    std::optional<Rect> icon;
+    Point origin;
+  } cases[] = {
+      {"right screen, icon near its left edge", kRightScreen, {}, Rect{{1450, 850}, {48, 48}}, {1448, 82}},
+      {"right screen, icon near its right edge", kRightScreen, {}, Rect{{3340, 850}, {20, 48}}, {3360 - 224 - 8, 82}},
+      {"right screen, icon unknown: its centre", kRightScreen, {}, {}, {2400 - 112, 82}},
+      // Icon at top-left y 1200..1248: bottom-left centre -324.
+      {"lower screen, left Dock", kLowerScreen, {}, Rect{{8, 1200}, {48, 48}}, {76, -324 - 84.5}},
+      {"lower screen, icon near its bottom", kLowerScreen, {}, Rect{{8, 1690}, {48, 10}}, {76, -800 + 8}},
+      {"anchor high on the right screen", kRightScreen, Rect{{1500, -150}, {120, 120}}, {}, {1632, 1080 - 169 - 8}},
+  };
+  for (const Case& c : cases) {
+    const Point origin = panelOrigin(c.screen, 900, panel, c.anchor, c.icon);
+    EXPECT_EQ(origin.x, c.origin.x) << c.name;
+    EXPECT_EQ(origin.y, c.origin.y) << c.name;
+  }
 }
 
 TEST(PanelSignatureTest, JoinsIdsMarksAndTruncatedFrames) {

@@ -134,11 +134,12 @@ platform::Size PreviewPanelController::setContent(const platform::RunningApplica
 void PreviewPanelController::positionPanel() {
   const std::vector<platform::Screen> screens = platform::current().screens().screens();
   if (screens.empty() || !panel_) return;
-  const platform::Screen& primary = screens.front();
+  const double primaryHeight = screens.front().frame.size.height;
   const platform::Size size = panel_->frame().size;
   const std::optional<platform::Rect> icon = currentAnchor_ ? std::nullopt : dockIconFrame();
-  const platform::Point origin = panelOrigin(primary, size, currentAnchor_, icon);
-  panel_->setFrame(platform::flipped(platform::Rect{origin, size}, primary.frame.size.height));
+  const platform::Screen& screen = panelScreen(screens, currentAnchor_ ? currentAnchor_ : icon);
+  const platform::Point origin = panelOrigin(screen, primaryHeight, size, currentAnchor_, icon);
+  panel_->setFrame(platform::flipped(platform::Rect{origin, size}, primaryHeight));
 }
 
 std::optional<platform::Rect> PreviewPanelController::dockIconFrame() const {

@@ -201,5 +201,23 @@ TEST_F(DockLayoutTest, TheDockIsTheDockWindowHoldingThePublishedButtons) {
   EXPECT_EQ(layout->buttons[0].application, 500);
 }
 
+TEST_F(DockLayoutTest, ATaskbarWithAPanelOnEachMonitorHasTheButtonsOfAllItsPanels) {
+  addDock(0x10, 100, {0, 770, 1280, 30});
+  addDock(0x20, 100, {1280, 770, 1280, 30});
+  addDock(0x30, 200, {0, 0, 1280, 24}, {"lxpanel", "Lxpanel"});  // another program's panel
+  addWindowWithButton(0x100, 500, {"xterm", "XTerm"}, PixelRect{1300, 770, 150, 30});
+  addWindowWithButton(0x200, 600, {"tool", "Tool"}, PixelRect{20, 770, 150, 30});
+  addWindowWithButton(0x300, 700, {"other", "Other"}, PixelRect{1300, 0, 0, 0});  // near the other program's panel
+  addWindowWithButton(0x400, 800, {"hidden", "Hidden"}, PixelRect{1500, 770, 0, 0});
+  const auto layout = dockLayout(model);
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(layout->application, 100);
+  EXPECT_EQ(layout->panels.size(), 2u);
+  ASSERT_EQ(layout->buttons.size(), 3u);
+  EXPECT_EQ(layout->buttons[0].application, 600);
+  EXPECT_EQ(layout->buttons[1].application, 500);
+  EXPECT_EQ(layout->buttons[2].rect, (PixelRect{1500, 770, 30, 30})) << "the thickness of the panel holding it";
+}
+
 }  // namespace
 }  // namespace lumora::platform::x11

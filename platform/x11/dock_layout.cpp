@@ -57,13 +57,21 @@ std::optional<DockLayout> dockLayout(const DesktopModel& model) {
   layout.application = model.applications.pidOfWindow(chosen->id);
   layout.window = chosen->id;
   layout.frame = chosen->frameRect();
+  layout.panels.push_back(layout.frame);
+  for (const ClientWindow* dock : docks) {
+    if (dock != chosen && model.applications.pidOfWindow(dock->id) == layout.application) {
+      layout.panels.push_back(dock->frameRect());
+    }
+  }
   layout.vertical = layout.frame.height > layout.frame.width;
-  const std::int32_t thickness = thicknessOf(layout.frame);
 
   std::vector<Published> distinct;
   for (const Published& p : published) {
-    if (p.application == 0 || !holds(layout.frame, thickness, p.rect)) continue;
-    const PixelRect rect = buttonRect(p.rect, thickness);
+    if (p.application == 0) continue;
+    const auto panel = std::find_if(layout.panels.begin(), layout.panels.end(),
+                                    [&](const PixelRect& frame) { return holds(frame, thicknessOf(frame), p.rect); });
+    if (panel == layout.panels.end()) continue;
+    const PixelRect rect = buttonRect(p.rect, thicknessOf(*panel));
     const bool seen = std::any_of(distinct.begin(), distinct.end(), [&](const Published& d) { return d.rect == rect; });
     if (!seen) distinct.push_back({p.application, rect});
   }

@@ -110,7 +110,9 @@ class ElementReader {
       for (const DockButton& b : dock->buttons) {
         if (inside(b.rect)) return ElementKey{dock->application, ElementKind::dockItem, dockItemId(b.application, b.ordinal)};
       }
-      if (inside(dock->frame)) return ElementKey{dock->application, ElementKind::dockList, 0};
+      if (std::any_of(dock->panels.begin(), dock->panels.end(), inside)) {
+        return ElementKey{dock->application, ElementKind::dockList, 0};
+      }
     }
     for (const ClientWindow* w : m_.frontToBack()) {
       const Pid pid = m_.applications.pidOfWindow(w->id);

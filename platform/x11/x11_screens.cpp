@@ -80,7 +80,9 @@ PixelRect visibleArea(const DesktopModel& model, const std::optional<DockLayout>
     if (!w.strut) continue;
     for (const Band& band : bandsOf(*w.strut, model.root)) cut(visible, monitor, band.rect);
   }
-  if (dock) cut(visible, monitor, dock->frame);
+  if (dock) {
+    for (const PixelRect& panel : dock->panels) cut(visible, monitor, panel);
+  }
   return visible;
 }
 

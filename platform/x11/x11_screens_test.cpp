@@ -29,9 +29,9 @@ TEST(VisibleArea, LeavesOutReservedBandsAndTheDockOnTheMonitorTheyTouch) {
 
   // A dock that reserves nothing still covers the windows at its edge.
   DockLayout dock;
-  dock.frame = {1920, 300, 64, 400};
+  dock.panels = {{1920, 300, 64, 400}};
   EXPECT_EQ(visibleArea(model, dock, right), (PixelRect{1984, 0, 1216, 1024}));
-  dock.frame = {2200, 400, 300, 200};  // floating in the middle: no edge to take
+  dock.panels = {{2200, 400, 300, 200}};  // floating in the middle: no edge to take
   EXPECT_EQ(visibleArea(model, dock, right), right);
 }
 

@@ -4,6 +4,7 @@
 #include <xcb/randr.h>
 #include <xcb/xcbext.h>
 #include <xcb/res.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +84,13 @@ std::optional<std::string> XConnection::text(xcb_window_t window, std::string_vi
   auto found = property(window, name);
   if (!found) return std::nullopt;
   return std::move(found->bytes);
+}
+
+std::optional<Rect> XConnection::iconGeometry(xcb_window_t window) {
+  const auto values = items(window, "_NET_WM_ICON_GEOMETRY");
+  if (values.size() != 4) return std::nullopt;
+  const auto item = [&](std::size_t i) { return static_cast<double>(static_cast<std::int32_t>(values[i])); };
+  return Rect{{item(0), item(1)}, {item(2), item(3)}};
 }
 
 bool XConnection::exists(xcb_window_t window) {
@@ -226,6 +234,18 @@ ImageData XConnection::captureRoot() {
     rgba.rgba[i * 4 + 3] = 0xff;
   }
   return rgba;
+}
+
+void XConnection::movePointer(int x, int y) {
+  xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root(), static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), 0);
+  sync();
+}
+
+void XConnection::click(std::uint8_t button) {
+  xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  sync();
 }
 
 void XConnection::sync() {

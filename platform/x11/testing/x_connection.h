@@ -46,6 +46,10 @@ class XConnection {
   // The bytes of a property; nothing when it is absent.
   std::optional<std::string> text(xcb_window_t window, std::string_view name);
 
+  // Where a dock shows the window: its _NET_WM_ICON_GEOMETRY, whose items are signed (a dock that
+  // hides off the screen publishes negative ones); nothing when the window has none.
+  std::optional<Rect> iconGeometry(xcb_window_t window);
+
   bool exists(xcb_window_t window);
   // The window's inside in root coordinates; nothing when it is gone.
   std::optional<Rect> frame(xcb_window_t window);
@@ -66,6 +70,11 @@ class XConnection {
   // Replaces the screen's RandR monitors: the first takes the screen's output, the others have none
   // (RandR 1.5 SetMonitor). Their physical sizes follow `dpi`.
   void setMonitors(const std::vector<Rect>& monitors, int dpi);
+  // The pointer as a person moves it (XTest): to a point of the root window, and a button pressed and
+  // released there. The server has handled each when it returns.
+  void movePointer(int x, int y);
+  void click(std::uint8_t button = 1);
+
   // Sets a property of format 8 on the root window.
   void setRootText(std::string_view name, std::string_view type, std::string_view text);
   // The whole screen as it shows now.

@@ -149,10 +149,9 @@ void XSession::startServer() {
   ChildProcess::Options reporting = reportingOnFd3();
   if (options_.nested) {
     // Xephyr is a client of the display this program runs on, so it keeps that display's credentials.
-    reporting.environment = fullEnvironment();
-    if (const char* authority = std::getenv("XAUTHORITY")) {
-      reporting.environment.push_back(std::string("XAUTHORITY=") + authority);
-    }
+    std::map<std::string, std::string> credentials;
+    if (const char* authority = std::getenv("XAUTHORITY")) credentials["XAUTHORITY"] = authority;
+    reporting.environment = programEnvironment(credentials);
     argv.insert(argv.begin(), {"Xephyr", "-screen", size, "-title", "Lumora 2 on a nested X server", "-no-host-grab"});
   } else {
     argv.insert(argv.begin(), {"Xvfb", "-screen", "0", size + "x24"});
@@ -300,7 +299,7 @@ void XSession::saveScreenshot(const std::filesystem::path& png) {
 
 std::unique_ptr<ChildProcess> XSession::startProgram(const std::vector<std::string>& argv, const std::string& logName,
                                                      ChildProcess::Options options) {
-  if (options.environment.empty()) options.environment = fullEnvironment();
+  if (options.environment.empty()) options.environment = programEnvironment();
   if (options.log.empty()) options.log = scratch_ / "logs" / logName;
   return ChildProcess::start(argv, std::move(options));
 }
@@ -315,16 +314,20 @@ void XSession::awaitReady(ChildProcess& process, const std::string& what, const 
   throw std::runtime_error(what + " " + failure + failureOf(process));
 }
 
-std::vector<std::string> XSession::fullEnvironment() const {
-  std::vector<std::string> entries;
+std::vector<std::string> XSession::programEnvironment(const std::map<std::string, std::string>& overrides) const {
+  std::map<std::string, std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
-    const std::string_view name = text.substr(0, text.find('='));
+    const std::size_t equals = text.find('=');
+    const std::string_view name = text.substr(0, equals);
     const bool dropped = std::find(std::begin(kDroppedVariables), std::end(kDroppedVariables), name) !=
                          std::end(kDroppedVariables);
-    if (!dropped && !environment_.contains(std::string(name))) entries.emplace_back(text);
+    if (!dropped && equals != std::string_view::npos) variables[std::string(name)] = text.substr(equals + 1);
   }
-  for (const auto& [name, value] : environment_) entries.push_back(name + "=" + value);
+  for (const auto& [name, value] : environment_) variables[name] = value;
+  for (const auto& [name, value] : overrides) variables[name] = value;
+  std::vector<std::string> entries;
+  for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
   return entries;
 }
 

@@ -53,6 +53,9 @@ class XSession {
   // What the session's programs get on top of the test's environment: DISPLAY, HOME and the XDG
   // folders in the scratch folder, the session bus when there is one.
   std::map<std::string, std::string> environment() const { return environment_; }
+  // The whole environment a program of the session gets: the test's own, less what would lead to
+  // another desktop, with the session's variables and then `overrides` on top.
+  std::vector<std::string> programEnvironment(const std::map<std::string, std::string>& overrides = {}) const;
   const std::filesystem::path& scratchFolder() const { return scratch_; }
   // The fixture's own connection to the server.
   XConnection& connection() { return *connection_; }
@@ -94,7 +97,6 @@ class XSession {
   // The dock's window is mapped and, unless it hides, wholly on the screen.
   bool dockIsShown();
   void awaitReady(ChildProcess& process, const std::string& what, const std::function<bool()>& ready);
-  std::vector<std::string> fullEnvironment() const;
   void end();
 
   XSessionOptions options_;

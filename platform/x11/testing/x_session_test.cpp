@@ -51,12 +51,7 @@ bool encloses(const Rect& outer, const Rect& inner) {
 }
 
 // _NET_WM_ICON_GEOMETRY as a rectangle (its items are signed); empty when the window has none.
-Rect iconGeometry(XConnection& x, xcb_window_t window) {
-  const auto items = x.items(window, "_NET_WM_ICON_GEOMETRY");
-  if (items.size() != 4) return {};
-  const auto item = [&](std::size_t i) { return static_cast<double>(static_cast<std::int32_t>(items[i])); };
-  return {{item(0), item(1)}, {item(2), item(3)}};
-}
+Rect iconGeometry(XConnection& x, xcb_window_t window) { return x.iconGeometry(window).value_or(Rect{}); }
 
 // Whether the window's _NET_WM_ICON_GEOMETRY lies in the dock: a rectangle inside it, or, where
 // `emptyToo`, an empty one whose place is inside it.

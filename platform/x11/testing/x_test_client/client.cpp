@@ -169,6 +169,22 @@ void Client::setColor(xcb_window_t window, std::uint32_t rgb) {
   checkAll();
 }
 
+void Client::setStripes(xcb_window_t window, std::uint32_t firstRgb, std::uint32_t secondRgb) {
+  // A background pixmap of two pixels that the server tiles: exposures need no drawing of ours.
+  const xcb_pixmap_t tile = xcb_generate_id(connection_);
+  check(xcb_create_pixmap_checked(connection_, 24, tile, window, 2, 1));
+  const xcb_gcontext_t gc = xcb_generate_id(connection_);
+  check(xcb_create_gc_checked(connection_, gc, tile, 0, nullptr));
+  const std::uint32_t pixels[] = {pixel(firstRgb), pixel(secondRgb)};
+  check(xcb_put_image_checked(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, tile, gc, 2, 1, 0, 0, 0, 24, sizeof pixels,
+                              reinterpret_cast<const std::uint8_t*>(pixels)));
+  check(xcb_change_window_attributes_checked(connection_, window, XCB_CW_BACK_PIXMAP, &tile));
+  check(xcb_clear_area_checked(connection_, 0, window, 0, 0, 0, 0));
+  xcb_free_gc(connection_, gc);
+  xcb_free_pixmap(connection_, tile);
+  checkAll();
+}
+
 void Client::iconify(xcb_window_t window) {
   requireWindow(window);
   sendToRoot(window, atom("WM_CHANGE_STATE"), kIconicState);

@@ -43,6 +43,9 @@ class Client {
 
   void configure(xcb_window_t window, std::uint16_t mask, std::vector<std::int32_t> values);
   void setColor(xcb_window_t window, std::uint32_t rgb);
+  // Vertical stripes one pixel wide, alternating the two colours: a picture that shows whether a
+  // copy of it kept every pixel.
+  void setStripes(xcb_window_t window, std::uint32_t firstRgb, std::uint32_t secondRgb);
 
   void iconify(xcb_window_t window);
   void map(xcb_window_t window);

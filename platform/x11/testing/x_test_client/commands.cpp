@@ -246,6 +246,15 @@ const std::vector<Command>& commands() {
          client.setColor(window, color);
          return std::string();
        }},
+      {"stripes", "<id> <rrggbb> <rrggbb>", "vertical stripes one pixel wide, alternating the two colours",
+       [](Client& client, Arguments& arguments) {
+         const xcb_window_t window = arguments.window();
+         const std::uint32_t first = arguments.color();
+         const std::uint32_t second = arguments.color();
+         arguments.end();
+         client.setStripes(window, first, second);
+         return std::string();
+       }},
       {"iconify", "<id>", "asks the window manager to iconify the window (WM_CHANGE_STATE)",
        onWindow<&Client::iconify>},
       {"map", "<id>", "", onWindow<&Client::map>},
