@@ -133,17 +133,24 @@ class X11OwnWindowFactory::Window final : public OwnWindow, public QObject {
     content_->activateWindow();
   }
   void orderFrontRegardless() override {
-    content_->show();
-    content_->raise();
-    factory_.keepLevelsInOrder(*this);
+    orderedIn_ = true;
+    if (alpha_ > 0) bringForward();
   }
-  void orderOut() override { content_->hide(); }
-  bool isVisible() const override { return content_->isVisible(); }
+  void orderOut() override {
+    orderedIn_ = false;
+    content_->hide();
+  }
+  bool isVisible() const override { return orderedIn_; }
   bool isKey() const override { return content_->isActiveWindow(); }
 
+  // A window ordered in while fully transparent is mapped once it can be seen: without a
+  // compositing manager X shows a window whatever its opacity, so mapping it at once would show
+  // it where it stood until it is placed (a panel is ordered in at alpha 0, then placed, then
+  // faded in).
   void setAlphaValue(double alpha) override {
     alpha_ = std::clamp(alpha, 0.0, 1.0);
     content_->setWindowOpacity(alpha_);
+    if (orderedIn_ && alpha_ > 0 && !content_->isVisible()) bringForward();
   }
   double alphaValue() const override { return alpha_; }
   // The window manager or compositor draws shadows, if any; panels paint their own.
@@ -159,12 +166,15 @@ class X11OwnWindowFactory::Window final : public OwnWindow, public QObject {
 
   void close() override {
     if (onWillClose) onWillClose();
-    content_->hide();
+    orderOut();
   }
+
+  // Mapped on the server (a window ordered in is not yet while it is fully transparent).
+  bool isMapped() const { return content_->isVisible(); }
 
   bool isTopLevel(std::uint32_t windowId) const {
     const QWindow* handle = content_->windowHandle();
-    return handle != nullptr && content_->isVisible() && static_cast<std::uint32_t>(handle->winId()) == windowId;
+    return handle != nullptr && isMapped() && static_cast<std::uint32_t>(handle->winId()) == windowId;
   }
 
  protected:
@@ -193,6 +203,12 @@ class X11OwnWindowFactory::Window final : public OwnWindow, public QObject {
     }
   }
 
+  void bringForward() {
+    content_->show();
+    content_->raise();
+    factory_.keepLevelsInOrder(*this);
+  }
+
   // Changing a shown window's flags makes Qt make the window anew; it is shown again in place.
   void applyFlags() {
     const bool shown = content_->isVisible();
@@ -208,6 +224,7 @@ class X11OwnWindowFactory::Window final : public OwnWindow, public QObject {
   std::unique_ptr<QWidget> content_;
   OwnWindowStyle style_;
   WindowLevel level_ = WindowLevel::normal;
+  bool orderedIn_ = false;
   double alpha_ = 1.0;
   bool hasShadow_ = true;
   bool ignoresMouse_ = false;
@@ -223,7 +240,7 @@ std::unique_ptr<OwnWindow> X11OwnWindowFactory::makeWindow(std::unique_ptr<QWidg
 void X11OwnWindowFactory::keepLevelsInOrder(const Window& raised) {
   std::vector<Window*> above;
   for (Window* window : windows_) {
-    if (window != &raised && window->isVisible() && window->level() > raised.level()) above.push_back(window);
+    if (window != &raised && window->isMapped() && window->level() > raised.level()) above.push_back(window);
   }
   std::stable_sort(above.begin(), above.end(), [](const Window* a, const Window* b) { return a->level() < b->level(); });
   for (Window* window : above) window->content()->raise();

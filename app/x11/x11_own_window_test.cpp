@@ -91,8 +91,20 @@ class X11OwnWindowTest : public ::testing::Test {
         10s);
   }
 
+  // Lets the toolkit send what it was asked to and the server handle it.
+  static void drain() {
+    for (int turn = 0; turn < 3; ++turn) {
+      QApplication::processEvents();
+      session_->connection().sync();
+    }
+  }
+
   static xcb_window_t xWindow(const OwnWindow& window) {
     return static_cast<xcb_window_t>(window.content()->windowHandle()->winId());
+  }
+  // Whether the window is viewable on the server (one never shown has no X window yet).
+  static bool viewable(const OwnWindow& window) {
+    return window.content()->windowHandle() != nullptr && session_->connection().isViewable(xWindow(window));
   }
 
   // The root's children from the bottom of the stack to the top.
@@ -125,10 +137,10 @@ TEST_F(X11OwnWindowTest, APanelOfAHigherLevelStaysAboveOneOrderedFrontAfterIt) {
   auto popUp = panel(Qt::red, WindowLevel::popUpMenu, {{100, 100}, {200, 120}});
   auto floating = panel(Qt::blue, WindowLevel::floating, {{50, 50}, {400, 300}});
   popUp->orderFrontRegardless();
-  ASSERT_TRUE(settle([&] { return session_->connection().isViewable(xWindow(*popUp)); }));
+  ASSERT_TRUE(settle([&] { return viewable(*popUp); }));
 
   floating->orderFrontRegardless();
-  ASSERT_TRUE(settle([&] { return session_->connection().isViewable(xWindow(*floating)); }));
+  ASSERT_TRUE(settle([&] { return viewable(*floating); }));
 
   const std::vector<xcb_window_t> order = stackingOrder();
   const auto place = [&](xcb_window_t w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
@@ -136,6 +148,28 @@ TEST_F(X11OwnWindowTest, APanelOfAHigherLevelStaysAboveOneOrderedFrontAfterIt) {
       << "the pop-up level panel went below the floating one ordered front after it";
   const platform::ImageData screen = session_->connection().captureRoot();
   EXPECT_EQ(pixel(screen, 200, 160), 0xff0000U) << "the floating panel covers the pop-up one";
+}
+
+// The preview panel is ordered in at alpha 0, then placed, then faded in: X would show it at its old
+// place meanwhile, so it is mapped only once it can be seen, where it was placed.
+TEST_F(X11OwnWindowTest, APanelOrderedInWhileTransparentMapsOnceItCanBeSeenInItsPlace) {
+  auto window = panel(Qt::red, WindowLevel::popUpMenu, {{20, 20}, {200, 120}});
+  window->setAlphaValue(0);
+  window->orderFrontRegardless();
+  window->setFrame({{500, 300}, {200, 120}});
+  drain();
+  EXPECT_TRUE(window->isVisible()) << "ordered in, as the application sees it";
+  EXPECT_FALSE(viewable(*window)) << "mapped while fully transparent";
+
+  window->setAlphaValue(0.1);
+  ASSERT_TRUE(settle([&] { return viewable(*window); }));
+  const auto frame = session_->connection().frame(xWindow(*window));
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->origin, (platform::Point{500, 300}));
+
+  window->orderOut();
+  ASSERT_TRUE(settle([&] { return !viewable(*window); }));
+  EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(X11OwnWindowTest, WithoutACompositingManagerAPanelIsCutToWhatItPaints) {

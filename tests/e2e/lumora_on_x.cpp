@@ -23,6 +23,7 @@ constexpr std::string_view kLumoraClass(kLumoraClassBytes, sizeof kLumoraClassBy
 // More than a test's run prints.
 constexpr std::size_t kWholeOutput = 16u << 20;
 constexpr std::chrono::milliseconds kNudgeInterval{250};
+constexpr int kNudgesBeforeReentry = 12;
 // Lumora's default thumbnail size, in points.
 constexpr double kThumbnailWidth = 200;
 constexpr double kThumbnailHeight = 130;
@@ -93,7 +94,10 @@ xcb_window_t LumoraOnX::hoverUntilPanel(platform::Point point, std::chrono::mill
   waitFor(
       [&] {
         if (std::chrono::steady_clock::now() >= nextNudge) {
-          x().movePointer(x0 + (nudge++ % 2), y0);
+          // Now and then the pointer leaves and comes back, as a person does: an application hovered
+          // before lumora tracks its windows shows nothing until its icon is entered anew.
+          if (++nudge % kNudgesBeforeReentry == 0) x().movePointer(session_->options().width / 2, 1);
+          x().movePointer(x0 + (nudge % 2), y0);
           nextNudge += kNudgeInterval;
         }
         return (shown = panel()) != 0;

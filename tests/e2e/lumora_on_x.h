@@ -47,8 +47,9 @@ class LumoraOnX {
   // Lumora's panel while it shows, 0 otherwise.
   xcb_window_t panel();
   // Rests the pointer on `point` until the panel shows; lumora may still be starting, so the pointer
-  // is nudged by a pixel now and then (the same Dock icon keeps its hover pending). The panel, or 0
-  // when it did not show within the deadline.
+  // is nudged by a pixel now and then (the same Dock icon keeps its hover pending), and leaves and
+  // comes back every few seconds (an application hovered before lumora tracks its windows shows
+  // nothing until its icon is entered anew). The panel, or 0 when it did not show within the deadline.
   xcb_window_t hoverUntilPanel(platform::Point point, std::chrono::milliseconds deadline = kDeadline);
   // Moves the pointer onto `point` and clicks there.
   void clickAt(platform::Point point);

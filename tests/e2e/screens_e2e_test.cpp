@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "platform/x11/testing/test_client.h"
 #include "tests/e2e/lumora_on_x.h"
@@ -53,9 +54,10 @@ TEST_P(TwoMonitors, ThePanelOpensOnTheMonitorOfTheHoveredButtonAndStaysInsideIt)
   // monitor is near that monitor's left edge, so a panel centred on it has to be kept inside.
   for (const auto& [monitor, colour] : {std::pair{right, kBlue}, std::pair{left, kRed}}) {
     const xcb_window_t window = windowOn(desktop, client, monitor, colour);
-    const auto button = desktop.dockButton(window);
-    ASSERT_TRUE(button);
-    ASSERT_TRUE(encloses(monitor, *button)) << "button at " << button->minX() << "," << button->minY();
+    // tint2 moves the button to the monitor's own panel a moment after the window got there.
+    std::optional<Rect> button;
+    ASSERT_TRUE(LumoraOnX::waitFor([&] { return (button = desktop.dockButton(window)) && encloses(monitor, *button); }))
+        << "the window's button is not on its monitor's panel";
     const xcb_window_t panel = desktop.hoverUntilPanel(middle(*button));
     ASSERT_NE(panel, 0u);
     // The panel maps where it last stood and is placed right after.
