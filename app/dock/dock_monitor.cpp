@@ -242,6 +242,18 @@ std::optional<Element> DockMonitor::dockItemForBundleID(const std::string& bundl
                       [&bundleID](const Element& item) { return bundleIdentifierOfDockItem(item) == bundleID; });
 }
 
+std::vector<platform::Rect> DockMonitor::dockItemFramesForBundleID(const std::string& bundleID,
+                                                                   const Element& dockElement) {
+  std::vector<platform::Rect> frames;
+  // A walk that accepts no item visits them all.
+  findDockItem(dockElement, [&](const Element& item) {
+    if (bundleIdentifierOfDockItem(item) != bundleID) return false;
+    if (auto frame = frameOfElement(item)) frames.push_back(*frame);
+    return false;
+  });
+  return frames;
+}
+
 std::optional<platform::Rect> DockMonitor::frameOfElement(const Element& element) {
   platform::Accessibility& access = platform::current().accessibility();
   const auto position = access.copyAttributeValue(element, ax::kPosition);

@@ -72,6 +72,10 @@ class DockMonitor : public std::enable_shared_from_this<DockMonitor> {
   // The Dock item (of the Dock's application element) whose bundle is `bundleID`.
   static std::optional<platform::Element> dockItemForBundleID(const std::string& bundleID,
                                                               const platform::Element& dockElement);
+  // The frames of every Dock item whose bundle is `bundleID`, in the Dock's order: one on a Dock
+  // that shows an application once, one per window on a taskbar that shows each window.
+  static std::vector<platform::Rect> dockItemFramesForBundleID(const std::string& bundleID,
+                                                               const platform::Element& dockElement);
   // The element's "AXPosition" and "AXSize" as one rectangle.
   static std::optional<platform::Rect> frameOfElement(const platform::Element& element);
   // From the toolkit's bottom-left coordinates, flipped on the primary screen's height.

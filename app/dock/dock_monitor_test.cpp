@@ -609,7 +609,11 @@ TEST_F(DockMonitorTest, DockItemForBundleIDFindsTheItemOfARunningOrKeptApplicati
     const auto item = DockMonitor::dockItemForBundleID(bundleID, monitor->dockAXElement());
     ASSERT_TRUE(item) << bundleID;
     EXPECT_EQ(DockMonitor::frameOfElement(*item), desktop.dockItemFrame(bundleID)) << bundleID;
+    EXPECT_THAT(DockMonitor::dockItemFramesForBundleID(bundleID, monitor->dockAXElement()),
+                ElementsAre(desktop.dockItemFrame(bundleID)))
+        << bundleID;
   }
+  EXPECT_THAT(DockMonitor::dockItemFramesForBundleID("com.example.Absent", monitor->dockAXElement()), IsEmpty());
   EXPECT_EQ(DockMonitor::dockItemForBundleID("com.example.Absent", monitor->dockAXElement()), std::nullopt);
   EXPECT_EQ(DockMonitor::dockItemForBundleID("", monitor->dockAXElement()), std::nullopt)
       << "items without a bundle never match";

@@ -1,6 +1,7 @@
 #include "app/preview/panel_placement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -27,6 +28,19 @@ std::pair<DockEdge, double> dockEdge(const platform::Screen& screen) {
   if (left > kEdgeSlack) return {DockEdge::left, std::max(kEdgeSlack, left)};
   if (right > kEdgeSlack) return {DockEdge::right, std::max(kEdgeSlack, right)};
   return {DockEdge::bottom, std::max(kEdgeSlack, visible.minY() - frame.minY())};
+}
+
+std::optional<platform::Rect> chooseDockIcon(const std::vector<platform::Rect>& icons, platform::Point pointer,
+                                             const std::optional<platform::Rect>& last) {
+  if (icons.empty()) return std::nullopt;
+  const auto under = std::find_if(icons.begin(), icons.end(), [&](const platform::Rect& icon) { return icon.contains(pointer); });
+  if (under != icons.end()) return *under;
+  if (!last) return icons.front();
+  const auto distance = [&](const platform::Rect& icon) {
+    return std::hypot(icon.midX() - last->midX(), icon.midY() - last->midY());
+  };
+  return *std::min_element(icons.begin(), icons.end(),
+                           [&](const platform::Rect& a, const platform::Rect& b) { return distance(a) < distance(b); });
 }
 
 const platform::Screen& panelScreen(const std::vector<platform::Screen>& screens,

@@ -18,6 +18,12 @@ enum class DockEdge { bottom, left, right };
 // each of the screen's edges (at least 4 points).
 std::pair<DockEdge, double> dockEdge(const platform::Screen& screen);
 
+// Of an application's Dock icons (several on a taskbar that shows each window as a button of its
+// own), the one the panel stands beside: the one under `pointer`, else the one nearest to where the
+// panel stood beside last (`last`), else the first. All in top-left global coordinates.
+std::optional<platform::Rect> chooseDockIcon(const std::vector<platform::Rect>& icons, platform::Point pointer,
+                                             const std::optional<platform::Rect>& last);
+
 // The screen the panel opens on: the one holding the middle of `target` (the anchor or the Dock
 // icon, top-left global coordinates), else the primary screen, the first of `screens` (not empty).
 const platform::Screen& panelScreen(const std::vector<platform::Screen>& screens,

@@ -113,6 +113,27 @@ platform::Screen screenAt(Rect frame, Rect visible) {
 const platform::Screen kRightScreen = screenAt({{1440, 0}, {1920, 1080}}, {{1440, 70}, {1920, 985}});
 const platform::Screen kLowerScreen = screenAt({{0, -800}, {1280, 800}}, {{64, -800}, {1216, 800}});
 
+// A taskbar shows each window as a button of its own: the panel stands beside the hovered one.
+TEST(PanelPlacementTest, OfSeveralIconsTheOneUnderThePointerElseNearestTheLastElseTheFirst) {
+  const std::vector<Rect> buttons{{{0, 770}, {150, 30}}, {{300, 770}, {150, 30}}, {{600, 770}, {150, 30}}};
+  struct Case {
+    const char* name;
+    std::vector<Rect> icons;
+    Point pointer;
+    std::optional<Rect> last;
+    std::optional<Rect> chosen;
+  } cases[] = {
+      {"none", {}, {10, 780}, {}, {}},
+      {"one, the pointer elsewhere", {buttons[2]}, {10, 10}, {}, buttons[2]},
+      {"the one under the pointer", buttons, {320, 780}, buttons[2], buttons[1]},
+      {"the pointer on the panel: nearest the last", buttons, {500, 600}, Rect{{590, 770}, {150, 30}}, buttons[2]},
+      {"the pointer on the panel, no last: the first", buttons, {500, 600}, {}, buttons[0]},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(chooseDockIcon(c.icons, c.pointer, c.last), c.chosen) << c.name;
+  }
+}
+
 TEST(PanelPlacementTest, ThePanelOpensOnTheScreenOfTheIconOrAnchor) {
   const std::vector<platform::Screen> screens{screenWithDock(DockEdge::bottom, 70), kRightScreen, kLowerScreen};
   struct Case {

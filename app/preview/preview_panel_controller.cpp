@@ -137,6 +137,7 @@ void PreviewPanelController::positionPanel() {
   const double primaryHeight = screens.front().frame.size.height;
   const platform::Size size = panel_->frame().size;
   const std::optional<platform::Rect> icon = currentAnchor_ ? std::nullopt : dockIconFrame();
+  lastDockIcon_ = icon;
   const platform::Screen& screen = panelScreen(screens, currentAnchor_ ? currentAnchor_ : icon);
   const platform::Point origin = panelOrigin(screen, primaryHeight, size, currentAnchor_, icon);
   panel_->setFrame(platform::flipped(platform::Rect{origin, size}, primaryHeight));
@@ -150,8 +151,8 @@ std::optional<platform::Rect> PreviewPanelController::dockIconFrame() const {
   for (const auto& running : platform.workspace().runningApplications()) {
     if (running->bundleIdentifier() != kDockBundleID) continue;
     const platform::Element dock = platform.accessibility().createApplication(running->processIdentifier());
-    const std::optional<platform::Element> item = DockMonitor::dockItemForBundleID(*bundleID, dock);
-    return item ? DockMonitor::frameOfElement(*item) : std::nullopt;
+    const platform::Point pointer = DockMonitor::toAccessibilityCoordinates(platform.events().mouseLocation());
+    return chooseDockIcon(DockMonitor::dockItemFramesForBundleID(*bundleID, dock), pointer, lastDockIcon_);
   }
   return std::nullopt;
 }

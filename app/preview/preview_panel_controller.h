@@ -122,6 +122,7 @@ class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelC
   platform::Size setContent(const platform::RunningApplicationPtr& app, const std::vector<WindowInfo>& windows);
   void positionPanel();
   void followHoveredCard();
+  // The hovered application's Dock icon the panel stands beside (see chooseDockIcon).
   std::optional<platform::Rect> dockIconFrame() const;
   void subscribeToEvents(platform::Pid pid);
   void handleWindowEvent(const vitrail::WindowEvent& event, platform::Pid expectedPID);
@@ -155,6 +156,8 @@ class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelC
   std::unique_ptr<OwnWindow> panel_;
   platform::RunningApplicationPtr currentApp_;
   std::optional<platform::Rect> currentAnchor_;
+  // The Dock icon the panel was last placed beside.
+  std::optional<platform::Rect> lastDockIcon_;
   std::optional<WindowInfo> hoveredCardWindow_;
   bool isFadingOut_ = false;
   runtime::TaskHandle<void> refreshTask_;

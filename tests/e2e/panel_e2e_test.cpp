@@ -101,6 +101,35 @@ TEST_P(PanelEndToEnd, HoverShowsLiveCardsThatActivateMinimizeAndClose) {
   EXPECT_TRUE(desktop.lumora().running());
 }
 
+// tint2 shows each window as a button of its own: the panel stands beside the button hovered, not
+// beside the application's first one (here far apart, with another application's buttons between).
+TEST(PanelBesideTheButton, OnATaskbarOfOneButtonPerWindowThePanelStandsBesideTheHoveredOne) {
+  xt::XSessionOptions options;
+  options.dock = xt::Dock::tint2;
+  LumoraOnX desktop(options);
+  xt::TestClient client(desktop.session());
+  xt::TestClient others(desktop.session());
+  const xcb_window_t first = client.newWindow(400, 300, kRed, "normal", "First window");
+  ASSERT_TRUE(desktop.dockButton(first));
+  others.command("class lumora-other LumoraOther");
+  for (const char* title : {"Other 1", "Other 2", "Other 3"}) {
+    ASSERT_TRUE(desktop.dockButton(others.newWindow(300, 200, 0x808080, "normal", title)));
+  }
+  const xcb_window_t last = client.newWindow(400, 300, kBlue, "normal", "Last window");
+  const auto firstButton = desktop.dockButton(first);
+  const auto lastButton = desktop.dockButton(last);
+  ASSERT_TRUE(firstButton && lastButton);
+  ASSERT_GT(lastButton->minX(), firstButton->maxX() + 300) << "the buttons are not far enough apart to tell";
+
+  const xcb_window_t panel = desktop.hoverUntilPanel(middle(*lastButton));
+  ASSERT_NE(panel, 0u);
+  const auto frame = desktop.x().frame(panel);
+  ASSERT_TRUE(frame);
+  EXPECT_LE(frame->minX(), lastButton->midX());
+  EXPECT_GE(frame->maxX(), lastButton->midX());
+  EXPECT_GT(frame->minX(), firstButton->maxX()) << "the panel stands beside the application's first button";
+}
+
 INSTANTIATE_TEST_SUITE_P(Docks, PanelEndToEnd,
                          ::testing::Values(DockCase{"tint2", xt::Dock::tint2}, DockCase{"plank", xt::Dock::plank}),
                          [](const auto& param) { return std::string(param.param.name); });
