@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/activation/ax_brute_force_service.h"
-#include "app/activation/sky_light_loader.h"
+#include "app/model/sky_light_loader.h"
 #include "bench/metering.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_desktop.h"

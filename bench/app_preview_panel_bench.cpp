@@ -84,14 +84,14 @@
 #include <vector>
 
 #include "app/diagnostics/diagnostic_output.h"
+#include "app/model/window_info.h"
 #include "app/preview/preview_panel_controller.h"
 #include "app/preview/thumbnails/thumbnail_generator.h"
 #include "app/preview/views/preview_panel_view.h"
-#include "app/preview/window_info.h"
 #include "app/qt/own_window.h"
 #include "app/qt/qt_main_loop.h"
 #include "app/qt/sim_own_window.h"
-#include "app/shell/settings/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "engine/facade/vitrail.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_desktop.h"

@@ -14,7 +14,7 @@
 
 #include "app/preview/preview_panel_controller.h"
 #include "app/qt/sim_own_window.h"
-#include "app/shell/settings/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "engine/facade/vitrail.h"
 #include "platform/platform.h"
 #include "platform/sim/peripherals/sim_events.h"

@@ -1,7 +1,7 @@
 // Window properties as any X client may set them: the first byte chooses the decoder (its low four
-// bits) and the property's format (bits 4 and 5: 8, 16 or 32), the rest are the property's bytes. Every decoder stays within its bounds and
-// answers what a desktop can hold: valid UTF-8 no longer than its limit, clamped numbers, icons
-// whose pixels match their declared size.
+// bits) and the property's format (bits 4 and 5: 8, 16 or 32), the rest are the property's bytes.
+// Every decoder stays within its bounds and answers what a desktop can hold: valid UTF-8 no longer
+// than its limit, clamped numbers, icons whose pixels match their declared size.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -60,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 3: check(x11::decodeCardinals(property, 7).size() <= 7, "no more items than asked"); break;
     case 4:
       if (const auto e = x11::decodeFrameExtents(property)) {
-        for (const std::int32_t v : {e->left, e->right, e->top, e->bottom}) check(v >= 0 && v <= 1024, "extents clamped");
+        for (const std::int32_t v : {e->left, e->right, e->top, e->bottom}) {
+          check(v >= 0 && v <= 1024, "extents clamped");
+        }
       }
       break;
     case 5:
@@ -82,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       break;
     default:
-      if (const auto value = x11::resourceValue(bytes, "Xft.dpi")) check(value->size() <= bytes.size(), "a value is part of the text");
+      if (const auto value = x11::resourceValue(bytes, "Xft.dpi")) {
+        check(value->size() <= bytes.size(), "a value is part of the text");
+      }
       break;
   }
   return 0;

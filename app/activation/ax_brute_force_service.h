@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/activation/sky_light_loader.h"
+#include "app/model/sky_light_loader.h"
 #include "platform/accessibility.h"
 
 namespace lumora::app {

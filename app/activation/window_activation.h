@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/activation/sky_light_loader.h"
-#include "app/preview/window_info.h"
+#include "app/model/sky_light_loader.h"
+#include "app/model/window_info.h"
 #include "platform/accessibility.h"
 #include "platform/workspace.h"
 #include "runtime/clock.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/activation/testing/tracked_desktop_test.h"
+#include "app/model/testing/tracked_desktop_test.h"
 #include "platform/testing/forwarding_accessibility.h"
 #include "platform/testing/forwarding_platform.h"
 

@@ -7,12 +7,12 @@
 #include <QWidget>
 
 #include "app/preview/views/preview_panel_view.h"
+#include "app/settings/settings_keys.h"
 #include "app/shell/lifecycle/app_delegate.h"
 #include "app/shell/onboarding/onboarding_view.h"
-#include "app/shell/settings/settings_keys.h"
 #include "app/shell/settings_window/settings_window_controller.h"
-#include "platform/sim/sim_desktop.h"
 #include "platform/sim/scenario/scenario_snapshot.h"
+#include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_own_application.h"
 
 namespace lumora::app {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/preview/window_info.h"
+#include "app/model/window_info.h"
 #include "platform/geometry.h"
 
 namespace lumora::app {

@@ -8,7 +8,7 @@
 #include "app/preview/views/large_preview_view.h"
 #include "app/qt/image_conversion.h"
 #include "app/qt/own_window.h"
-#include "app/shell/settings/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "platform/platform.h"
 #include "runtime/runtime.h"
 #include "runtime/sleep.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/preview/window_info.h"
+#include "app/model/window_info.h"
 #include "platform/geometry.h"
 #include "platform/screens.h"
 

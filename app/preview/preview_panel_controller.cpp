@@ -13,7 +13,7 @@
 #include "app/preview/panel_placement.h"
 #include "app/preview/views/preview_panel_view.h"
 #include "app/qt/own_window.h"
-#include "app/shell/settings/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "engine/facade/vitrail.h"
 #include "engine/model/window_event.h"
 #include "platform/platform.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/activation/sky_light_loader.h"
+#include "app/model/sky_light_loader.h"
+#include "app/model/window_info.h"
 #include "app/preview/views/preview_panel_view.h"
 #include "app/preview/window_action.h"
-#include "app/preview/window_info.h"
 #include "app/qt/animation.h"
 #include "platform/events.h"
 #include "platform/geometry.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/diagnostics/diagnostic_output.h"
-#include "app/qt/own_window.h"
 #include "app/preview/views/window_control_buttons.h"
 #include "app/preview/views/window_thumbnail_card.h"
+#include "app/qt/own_window.h"
 #include "app/qt/sim_own_window.h"
-#include "app/shell/settings/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "engine/facade/vitrail.h"
 #include "engine/model/window_event.h"
 #include "platform/platform.h"

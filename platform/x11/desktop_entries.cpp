@@ -46,28 +46,32 @@ std::string unescaped(std::string_view value) {
   return out;
 }
 
-// The program of an Exec value: its first word (quotes allowed), without folders.
+// The program of an Exec value: its first word (quotes allowed), without folders. "env VAR=x
+// program" starts many entries; the program is the first word after the assignments, read the
+// same way, and a chain of env (which a file may repeat thousands of times) is walked, not recursed.
 std::string executableOf(std::string_view exec) {
-  exec = trimmed(exec);
-  std::string word;
-  if (!exec.empty() && exec.front() == '"') {
-    const std::size_t end = exec.find('"', 1);
-    word = std::string(exec.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1));
-  } else {
-    word = std::string(exec.substr(0, exec.find_first_of(" \t")));
-  }
-  // "env VAR=x program" starts many entries.
-  if (word == "env") {
+  while (true) {
+    exec = trimmed(exec);
+    std::string word;
+    if (!exec.empty() && exec.front() == '"') {
+      const std::size_t end = exec.find('"', 1);
+      word = std::string(exec.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1));
+    } else {
+      word = std::string(exec.substr(0, exec.find_first_of(" \t")));
+    }
+    if (word != "env") {
+      const std::size_t slash = word.rfind('/');
+      return slash == std::string::npos ? word : word.substr(slash + 1);
+    }
     std::string_view rest = trimmed(exec.substr(std::min(exec.size(), std::size_t{3})));
     while (!rest.empty()) {
       const std::string_view next = rest.substr(0, rest.find_first_of(" \t"));
-      if (next.find('=') == std::string_view::npos) return executableOf(rest);
+      if (next.find('=') == std::string_view::npos) break;
       rest = trimmed(rest.substr(next.size()));
     }
-    return {};
+    if (rest.empty()) return {};
+    exec = rest;
   }
-  const std::size_t slash = word.rfind('/');
-  return slash == std::string::npos ? word : word.substr(slash + 1);
 }
 
 bool isTrue(std::string_view value) { return trimmed(value) == "true"; }

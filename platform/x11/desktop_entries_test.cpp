@@ -1,6 +1,7 @@
 #include "platform/x11/desktop_entries.h"
 
 #include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,27 @@ TEST(DesktopEntry, ReadsTheEntryGroupOfShownApplicationsOnly) {
   // Text that is not UTF-8 is replaced, not trusted.
   EXPECT_EQ(parseDesktopEntry("[Desktop Entry]\nType=Application\nName=Bad\xFF\n", "b", "b.desktop")->name,
             "Bad\xEF\xBF\xBD");
+}
+
+TEST(DesktopEntry, FindsTheProgramBehindEnvAndItsAssignments) {
+  std::string chain;  // as long a chain of env as a file read whole can hold
+  while (chain.size() < 64000) chain += "env ";
+  const struct {
+    std::string exec;
+    std::string program;
+  } cases[] = {
+      {"env A=1 env B=2 /opt/tool/bin/tool --flag", "tool"},
+      {"\"/opt/My Tool/tool\" %U", "tool"},
+      {"env A=1", ""},
+      {"env", ""},
+      {chain + "tool", "tool"},
+  };
+  for (const auto& c : cases) {
+    const auto entry =
+        parseDesktopEntry("[Desktop Entry]\nType=Application\nName=T\nExec=" + c.exec + "\n", "t", "t.desktop");
+    ASSERT_TRUE(entry) << c.exec.substr(0, 80);
+    EXPECT_EQ(entry->executable, c.program) << c.exec.substr(0, 80);
+  }
 }
 
 TEST(DesktopEntryIndex, MatchesWindowClassesAsDocksDo) {

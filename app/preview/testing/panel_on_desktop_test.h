@@ -7,14 +7,14 @@
 
 #include <QPointF>
 
-#include "app/activation/testing/tracked_desktop_test.h"
 #include "app/diagnostics/diagnostic_output.h"
+#include "app/model/testing/tracked_desktop_test.h"
 #include "app/preview/preview_panel_controller.h"
 #include "app/preview/views/window_control_buttons.h"
 #include "app/preview/views/window_thumbnail_card.h"
 #include "app/qt/own_window.h"
 #include "app/qt/sim_own_window.h"
-#include "app/shell/settings/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "platform/sim/peripherals/sim_events.h"
 
 namespace lumora::app::testing {

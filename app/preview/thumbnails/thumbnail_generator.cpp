@@ -6,7 +6,7 @@
 
 #include "app/dock/stage_manager_hover_detector.h"
 #include "app/preview/thumbnails/sharpness.h"
-#include "app/shell/settings/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "engine/capture/screenshot_service.h"
 #include "engine/facade/vitrail.h"
 #include "engine/model/errors.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "app/preview/window_info.h"
+#include "app/model/window_info.h"
 #include "platform/image.h"
 #include "runtime/clock.h"
 #include "runtime/spawn.h"

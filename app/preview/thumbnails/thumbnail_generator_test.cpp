@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/preview/thumbnails/sharpness.h"
-#include "app/shell/settings/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "engine/actions/testing/recording_platform.h"
 #include "engine/actions/testing/run_task.h"
 #include "engine/facade/vitrail.h"

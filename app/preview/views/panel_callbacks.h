@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/model/window_info.h"
 #include "app/preview/window_action.h"
-#include "app/preview/window_info.h"
 #include "platform/image.h"
 #include "runtime/task.h"
 

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QFont>
 
-#include "app/shell/settings/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "platform/own_application.h"
 
 namespace lumora::app {

@@ -14,7 +14,7 @@
 #include "app/preview/views/panel_style.h"
 #include "app/preview/views/window_thumbnail_card.h"
 #include "app/qt/image_conversion.h"
-#include "app/shell/settings/app_settings.h"
+#include "app/settings/app_settings.h"
 
 namespace lumora::app {
 namespace {

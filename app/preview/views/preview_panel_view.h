@@ -6,8 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/model/window_info.h"
 #include "app/preview/views/panel_callbacks.h"
-#include "app/preview/window_info.h"
 #include "platform/workspace.h"
 #include "runtime/subscription.h"
 

@@ -16,7 +16,7 @@
 #include "app/preview/views/window_control_buttons.h"
 #include "app/preview/views/window_thumbnail_card.h"
 #include "app/qt/sim_own_window.h"
-#include "app/shell/settings/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "platform/sim/peripherals/sim_events.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/window_picture.h"

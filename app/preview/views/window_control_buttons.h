@@ -8,7 +8,7 @@
 
 #include "app/preview/window_action.h"
 #include "app/qt/animation.h"
-#include "app/shell/settings/app_settings.h"
+#include "app/settings/app_settings.h"
 
 namespace lumora::app {
 

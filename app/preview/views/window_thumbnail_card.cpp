@@ -14,7 +14,7 @@
 #include "app/preview/views/window_control_buttons.h"
 #include "app/qt/drop_shadow.h"
 #include "app/qt/image_conversion.h"
-#include "app/shell/settings/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "runtime/run_on.h"
 #include "runtime/runtime.h"
 #include "runtime/task_context.h"

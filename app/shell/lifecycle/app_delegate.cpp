@@ -5,16 +5,16 @@
 
 #include <QWidget>
 
-#include "app/diagnostics/diagnostic_output.h"
 #include "app/activation/window_activation.h"
+#include "app/diagnostics/diagnostic_output.h"
 #include "app/preview/thumbnails/thumbnail_generator.h"
+#include "app/settings/app_settings.h"
 #include "app/shell/lifecycle/about_panel.h"
 #include "app/shell/lifecycle/maker_site.h"
 #include "app/shell/lifecycle/status_menu.h"
 #include "app/shell/onboarding/onboarding_request.h"
 #include "app/shell/onboarding/onboarding_view.h"
 #include "app/shell/settings_window/settings_window_controller.h"
-#include "app/shell/settings/app_settings.h"
 #include "engine/facade/vitrail.h"
 #include "engine/permissions/system_permissions.h"
 #include "platform/notified_application.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/settings/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "app/shell/settings_window/setting_binding.h"
 #include "app/shell/settings_window/settings_form.h"
 

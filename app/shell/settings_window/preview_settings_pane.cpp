@@ -1,6 +1,6 @@
 #include "app/shell/settings_window/preview_settings_pane.h"
 
-#include "app/shell/settings/settings_keys.h"
+#include "app/settings/settings_keys.h"
 #include "app/shell/settings_window/bound_controls.h"
 
 namespace lumora::app {

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/shell/settings/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "runtime/subscription.h"
 
 namespace lumora::app {

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "app/qt/sim_own_window.h"
+#include "app/settings/app_settings.h"
 #include "app/shell/permissions/permissions_manager.h"
-#include "app/shell/settings/app_settings.h"
 #include "app/shell/settings_window/pane_icons.h"
 #include "app/shell/settings_window/settings_window_controller.h"
 #include "platform/platform.h"

@@ -5,8 +5,8 @@
 
 #include "app/qt/animation.h"
 #include "app/qt/own_window.h"
+#include "app/settings/app_settings.h"
 #include "app/shell/permissions/permissions_manager.h"
-#include "app/shell/settings/app_settings.h"
 #include "app/shell/settings_window/settings_window.h"
 
 namespace lumora::app {

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "app/qt/sim_own_window.h"
+#include "app/settings/settings_keys.h"
 #include "app/shell/onboarding/symbol_view.h"
-#include "app/shell/settings/settings_keys.h"
 #include "app/shell/settings_window/labeled_slider.h"
 #include "app/shell/settings_window/permissions_settings_pane.h"
 #include "app/shell/settings_window/segmented_picker.h"

@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "app/shell/settings/settings_keys.h"
+#include "app/settings/settings_keys.h"
 #include "app/shell/settings_window/bound_controls.h"
 #include "app/shell/settings_window/settings_style.h"
 

@@ -1,4 +1,4 @@
-#include "app/preview/window_info.h"
+#include "app/model/window_info.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/activation/testing/tracked_desktop_test.h"
+#include "app/model/testing/tracked_desktop_test.h"
 #include "platform/sim/peripherals/sim_user_defaults.h"
 
 namespace lumora::app {

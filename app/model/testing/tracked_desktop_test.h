@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/preview/window_info.h"
+#include "app/model/window_info.h"
 #include "engine/actions/testing/run_task.h"
 #include "engine/facade/vitrail.h"
 #include "engine/permissions/screen_recording_answer.h"

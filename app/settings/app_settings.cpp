@@ -1,11 +1,11 @@
-#include "app/shell/settings/app_settings.h"
+#include "app/settings/app_settings.h"
 
 #include <algorithm>
 #include <iterator>
 #include <utility>
 
 #include "app/diagnostics/diagnostic_output.h"
-#include "app/shell/settings/settings_keys.h"
+#include "app/settings/settings_keys.h"
 #include "platform/platform.h"
 
 namespace lumora::app {

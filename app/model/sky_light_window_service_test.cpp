@@ -1,4 +1,4 @@
-#include "app/activation/sky_light_window_service.h"
+#include "app/model/sky_light_window_service.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

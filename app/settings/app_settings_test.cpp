@@ -1,4 +1,4 @@
-#include "app/shell/settings/app_settings.h"
+#include "app/settings/app_settings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/diagnostics/diagnostic_output.h"
-#include "app/shell/settings/settings_keys.h"
+#include "app/settings/settings_keys.h"
 #include "platform/platform.h"
 #include "platform/sim/peripherals/sim_login_items.h"
 #include "platform/sim/peripherals/sim_user_defaults.h"

@@ -1,9 +1,9 @@
-#include "app/preview/window_info.h"
+#include "app/model/window_info.h"
 
 #include <algorithm>
 #include <set>
 
-#include "app/activation/sky_light_window_service.h"
+#include "app/model/sky_light_window_service.h"
 #include "engine/facade/vitrail.h"
 #include "platform/platform.h"
 #include "platform/window_server.h"

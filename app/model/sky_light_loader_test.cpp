@@ -1,4 +1,4 @@
-#include "app/activation/sky_light_loader.h"
+#include "app/model/sky_light_loader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
