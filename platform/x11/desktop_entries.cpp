@@ -53,17 +53,20 @@ std::string executableOf(std::string_view exec) {
   while (true) {
     exec = trimmed(exec);
     std::string word;
+    std::size_t wordLength = 0;  // with its quotes
     if (!exec.empty() && exec.front() == '"') {
       const std::size_t end = exec.find('"', 1);
       word = std::string(exec.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1));
+      wordLength = end == std::string_view::npos ? exec.size() : end + 1;
     } else {
       word = std::string(exec.substr(0, exec.find_first_of(" \t")));
+      wordLength = word.size();
     }
     if (word != "env") {
       const std::size_t slash = word.rfind('/');
       return slash == std::string::npos ? word : word.substr(slash + 1);
     }
-    std::string_view rest = trimmed(exec.substr(std::min(exec.size(), std::size_t{3})));
+    std::string_view rest = trimmed(exec.substr(wordLength));
     while (!rest.empty()) {
       const std::string_view next = rest.substr(0, rest.find_first_of(" \t"));
       if (next.find('=') == std::string_view::npos) break;

@@ -43,6 +43,7 @@ TEST(DesktopEntry, FindsTheProgramBehindEnvAndItsAssignments) {
   } cases[] = {
       {"env A=1 env B=2 /opt/tool/bin/tool --flag", "tool"},
       {"\"/opt/My Tool/tool\" %U", "tool"},
+      {"\"env\" A=1 prog", "prog"},
       {"env A=1", ""},
       {"env", ""},
       {chain + "tool", "tool"},

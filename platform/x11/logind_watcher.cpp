@@ -63,7 +63,7 @@ LogindWatcher::LogindWatcher(NotificationCenter& workspace, NotificationCenter& 
     return;
   }
   // The session this process runs in: the one logind knows for our pid.
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};
   sd_bus_message* reply = nullptr;
   const char* sessionPath = nullptr;
   const int found = sd_bus_call_method(bus->bus, kLogind, kManagerPath, kManager, "GetSessionByPID", &error, &reply, "u",
