@@ -123,7 +123,8 @@ platform::Size PreviewPanelController::setContent(const platform::RunningApplica
       [weak](bool isHovering, const WindowInfo& window) {
         if (auto self = weak.lock()) self->handleCardHover(isHovering, window);
       }};
-  auto view = std::make_unique<PreviewPanelView>(app, windows, std::move(callbacks), env_.settings, env_.thumbnails);
+  auto view = std::make_unique<PreviewPanelView>(app, windows, std::move(callbacks), env_.settings, env_.thumbnails,
+                                                 scaledThumbnails_);
   hostOf(*panel_)->setView(std::move(view), toQSize(size));
   platform::Rect frame = panel_->frame();
   frame.size = size;

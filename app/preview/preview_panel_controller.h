@@ -152,6 +152,8 @@ class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelC
                                               ThumbnailSource thumbnails, runtime::Duration delay);
 
   Environment env_;
+  // The cards' scaled images, kept across the panel's shows and rebuilds.
+  std::shared_ptr<ScaledThumbnails> scaledThumbnails_ = std::make_shared<ScaledThumbnails>();
   std::unique_ptr<OwnWindow> panel_;
   platform::RunningApplicationPtr currentApp_;
   std::optional<platform::Rect> currentAnchor_;
