@@ -20,19 +20,17 @@
 //                     capture is a new buffer), so the images appear as the engine's own figure,
 //                     not in the heap's growth.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/diagnostics/diagnostic_output.h"
 #include "app/qt/sim_own_window.h"
 #include "app/shell/lifecycle/app_delegate.h"
+#include "bench/process_meters.h"
 #include "engine/facade/vitrail.h"
 #include "engine/logging/logger.h"
 #include "platform/sim/sim_desktop.h"
@@ -41,10 +39,12 @@
 namespace {
 
 using namespace lumora;
+using bench::heapInUse;
+using bench::kMiB;
+using bench::residentBytes;
 
 constexpr int kApplications = 50;
 constexpr int kWindowsEach = 4;
-constexpr double kMiB = 1024.0 * 1024.0;
 
 struct DesktopShape {
   int applications;
@@ -132,18 +132,6 @@ BENCHMARK(BM_LaunchToBootstrapDone)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);
-
-double heapInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return static_cast<double>(info.uordblks + info.hblkhd);
-}
-
-double residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  double pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
 
 void BM_RunningMemory(benchmark::State& state) {
   constexpr DesktopShape kShape{10, 5, {1280, 800}};
