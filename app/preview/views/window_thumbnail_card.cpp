@@ -256,8 +256,16 @@ void WindowThumbnailCard::paintEvent(QPaintEvent*) {
   const QRectF title(area.left(), area.bottom() + kTitleGap, area.width(), kCardTitleLine - kTitleGap);
   painter.setFont(font);
   painter.setPen(colors.primary);
-  painter.drawText(title, Qt::AlignCenter,
-                   QFontMetricsF(font).elidedText(QString::fromStdString(window_.title), Qt::ElideRight, title.width()));
+  painter.drawText(title, Qt::AlignCenter, elidedTitle(font, title.width()));
+}
+
+const QString& WindowThumbnailCard::elidedTitle(const QFont& font, double width) const {
+  if (width != elidedWidth_ || font != elidedFont_) {
+    elidedTitle_ = QFontMetricsF(font).elidedText(QString::fromStdString(window_.title), Qt::ElideRight, width);
+    elidedFont_ = font;
+    elidedWidth_ = width;
+  }
+  return elidedTitle_;
 }
 
 // The first that applies: the image (dimmed and marked when minimized), a placeholder for a

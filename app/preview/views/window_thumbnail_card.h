@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QFont>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -68,6 +69,7 @@ class WindowThumbnailCard final : public QWidget {
   void startImageTask();
   void setThumbnail(QImage scaled);
   void paintContent(QPainter& painter, const QRectF& area, const PanelColors& colors) const;
+  const QString& elidedTitle(const QFont& font, double width) const;
   static runtime::Task<void> loadThumbnail(QPointer<WindowThumbnailCard> card, ThumbnailSource source,
                                            std::shared_ptr<ScaledThumbnails> scaled, WindowInfo window, QSize pixels,
                                            double ratio);
@@ -86,6 +88,10 @@ class WindowThumbnailCard final : public QWidget {
   int margin_ = 0;
   QImage thumbnail_;
   runtime::TaskHandle<void> imageTask_;
+  // The title as last elided, and for what font and width: eliding lays the text out on every call.
+  mutable QString elidedTitle_;
+  mutable QFont elidedFont_;
+  mutable double elidedWidth_ = -1;
 
   bool isHovered_ = false;
   bool pressed_ = false;
