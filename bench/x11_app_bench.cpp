@@ -15,7 +15,7 @@
 //                                 through the X server on the pool, and every hover finds new
 //                                 captures, which its cards scale
 //   BM_RunningMemory              the application with the 50 windows tracked, each one's image
-//                                 captured, and the panel shown once: heap in use (malloc's bytes,
+//                                 captured, after the panel was shown and hidden: heap in use (malloc's bytes,
 //                                 mmapped blocks included) and resident set, and their growth from
 //                                 before tracking started; the bytes of the engine's images
 //
@@ -93,8 +93,8 @@ class World {
     options.height = 1200;
     options.dock = xt::Dock::tint2;
     session_ = xt::XSession::start(options);
-    hovered_ = openWindows(kHoveredWindows, "ff8000", "Document");
-    other_ = openWindows(kOtherWindows, "3366cc", "Sheet");
+    hovered_ = openWindows(kHoveredWindows, "documents Documents", "ff8000", "Document");
+    other_ = openWindows(kOtherWindows, "sheets Sheets", "3366cc", "Sheet");
     xt::XSession::waitFor(
         [this] { return session_->connection().clientList().size() >= kHoveredWindows + kOtherWindows; }, 60s);
 
@@ -170,8 +170,11 @@ class World {
   double residentBeforeTracking = 0;
 
  private:
-  std::unique_ptr<xt::TestClient> openWindows(int count, const std::string& colour, const std::string& title) {
+  // A client of its own with `count` windows of the WM_CLASS `instanceAndClass`: an application.
+  std::unique_ptr<xt::TestClient> openWindows(int count, const std::string& instanceAndClass, const std::string& colour,
+                                              const std::string& title) {
     auto client = std::make_unique<xt::TestClient>(*session_);
+    client->command("class " + instanceAndClass);
     client->command("many " + std::to_string(count) + " " + std::to_string(kWindowWidth) + " " +
                     std::to_string(kWindowHeight) + " " + colour + " " + title);
     client->sync();
@@ -185,6 +188,7 @@ class World {
     return all;
   }
 
+  app::ScopedDiagnosticSink quiet_{[](const std::string&) {}};
   int argc_ = 1;
   char name_[16] = "x11_app_bench";
   char* argv_[2] = {name_, nullptr};
@@ -202,7 +206,6 @@ class World {
   std::unique_ptr<app::AppSettings> settings_;
   std::shared_ptr<vitrail::Vitrail> engine_;
   std::unique_ptr<PanelStage> stage_;
-  app::ScopedDiagnosticSink quiet_{[](const std::string&) {}};
 };
 
 // Made by the first benchmark that runs and ended by main, so listing the benchmarks starts nothing.
@@ -230,8 +233,10 @@ void hoverToPanelShown(benchmark::State& state) {
     const HoverMarks marks = w.stage().hover(controller, application);
     state.SetIterationTime(std::chrono::duration<double>(marks.painted.wall - marks.start.wall).count());
     totals.addHover(marks);
-    if (controller->panelView()->cardCount() != kHoveredWindows) {
-      state.SkipWithError("the panel does not show a card for each of the application's windows");
+    if (const int cards = controller->panelView()->cardCount(); cards != kHoveredWindows) {
+      state.SkipWithError(("the panel shows " + std::to_string(cards) + " cards, not " +
+                           std::to_string(kHoveredWindows))
+                              .c_str());
       break;
     }
   }
@@ -270,7 +275,6 @@ void runningMemory(benchmark::State& state) {
     state.counters["heapGrowth_MiB"] = (heapInUse() - w.heapBeforeTracking) / kMiB;
     state.counters["resident_MiB"] = residentBytes() / kMiB;
     state.counters["residentGrowth_MiB"] = (residentBytes() - w.residentBeforeTracking) / kMiB;
-    w.stage().hideAndWait(*controller);
   }
 }
 void BM_RunningMemory(benchmark::State& state) { guarded<runningMemory>(state); }
