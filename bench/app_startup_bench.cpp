@@ -10,16 +10,27 @@
 //   BM_LaunchToBootstrapDone/drawn:0  nothing drawn yet: the scan's first capture of each window
 //                                     draws its picture (800 × 600 RGBA, 1.83 MiB, into memory fresh
 //                                     from the system), a cost of the simulated window server
+//
+//   BM_RunningMemory  the memory of the running application tracking 50 windows of 1280 × 800
+//                     (10 applications of 5), every window's image captured by the full scan:
+//                     heap in use (malloc's bytes, mmapped blocks included) and the resident set,
+//                     before the launch and once bootstrap is done, beside the bytes of the images
+//                     the engine holds. The simulated window server draws each window's picture
+//                     before the launch and hands that very picture to the capture (a real one's
+//                     capture is a new buffer), so the images appear as the engine's own figure,
+//                     not in the heap's growth.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "app/diagnostics/diagnostic_output.h"
 #include "app/qt/sim_own_window.h"
 #include "app/shell/lifecycle/app_delegate.h"
+#include "bench/process_meters.h"
 #include "engine/facade/vitrail.h"
 #include "engine/logging/logger.h"
 #include "platform/sim/sim_desktop.h"
@@ -28,19 +39,30 @@
 namespace {
 
 using namespace lumora;
+using bench::heapInUse;
+using bench::kMiB;
+using bench::residentBytes;
 
 constexpr int kApplications = 50;
 constexpr int kWindowsEach = 4;
 
-std::unique_ptr<platform::sim::SimDesktop> busyDesktop(bool drawn) {
+struct DesktopShape {
+  int applications;
+  int windowsEach;
+  platform::Size windowSize;
+};
+
+std::unique_ptr<platform::sim::SimDesktop> busyDesktop(const DesktopShape& shape, bool drawn,
+                                                       std::vector<platform::Pid>* pids = nullptr) {
   auto desktop = std::make_unique<platform::sim::SimDesktop>();
-  for (int a = 0; a < kApplications; ++a) {
+  for (int a = 0; a < shape.applications; ++a) {
     const std::string name = "App" + std::to_string(a);
     const auto pid = desktop->launch({"com.example." + name, name});
-    for (int w = 0; w < kWindowsEach; ++w) {
+    if (pids != nullptr) pids->push_back(pid);
+    for (int w = 0; w < shape.windowsEach; ++w) {
       platform::sim::WindowSpec window;
       window.title = name + " window " + std::to_string(w);
-      window.frame = {{40.0 + 10 * w, 40.0 + 10 * a}, {800, 600}};
+      window.frame = {{40.0 + 10 * w, 40.0 + 10 * a}, shape.windowSize};
       const platform::WindowNumber number = desktop->openWindow(pid, window);
       if (drawn) desktop->captureWindow(number);
     }
@@ -48,35 +70,57 @@ std::unique_ptr<platform::sim::SimDesktop> busyDesktop(bool drawn) {
   return desktop;
 }
 
+// The application launched on a desktop, until the engine's first full scan is complete.
+class LaunchedApplication {
+ public:
+  LaunchedApplication(runtime::ProductionRuntime& runtime, platform::sim::SimDesktop& desktop)
+      : runtime_(runtime), windows_(desktop), engine_(vitrail::Vitrail::create()) {
+    engine_->setLogHandler([this](std::string_view, std::string_view message, std::optional<std::string_view>) {
+      if (message == "Full scan complete") {
+        scanned_ = true;
+        runtime_.quitMainLoop();
+      }
+    });
+    engine_->setLogging(true);
+    delegate_ = app::AppDelegate::create({*engine_, windows_, [] {}, {}});
+  }
+  ~LaunchedApplication() {
+    delegate_->terminate();
+    engine_->setLogging(false);
+    engine_->setLogHandler({});
+  }
+  LaunchedApplication(const LaunchedApplication&) = delete;
+  LaunchedApplication& operator=(const LaunchedApplication&) = delete;
+
+  void launchUntilBootstrapDone() {
+    delegate_->applicationDidFinishLaunching();
+    while (!scanned_) runtime_.runMainLoopFor(runtime::seconds(10));
+  }
+  vitrail::Vitrail& engine() { return *engine_; }
+
+ private:
+  runtime::ProductionRuntime& runtime_;
+  app::SimOwnWindowFactory windows_;
+  std::shared_ptr<vitrail::Vitrail> engine_;
+  std::atomic<bool> scanned_{false};
+  app::ScopedDiagnosticSink quiet_{[](const std::string&) {}};
+  std::shared_ptr<app::AppDelegate> delegate_;
+};
+
 void BM_LaunchToBootstrapDone(benchmark::State& state) {
   const bool drawn = state.range(0) != 0;
   for (auto _ : state) {
     state.PauseTiming();
     runtime::ProductionRuntime runtime;
     runtime::ScopedRuntime runtimeScope(runtime);
-    auto desktop = busyDesktop(drawn);
+    auto desktop = busyDesktop({kApplications, kWindowsEach, {800, 600}}, drawn);
     platform::ScopedPlatform platformScope(*desktop);
-    app::SimOwnWindowFactory windows(*desktop);
-    auto engine = vitrail::Vitrail::create();
-    std::atomic<bool> scanned{false};
-    engine->setLogHandler([&](std::string_view, std::string_view message, std::optional<std::string_view>) {
-      if (message == "Full scan complete") {
-        scanned = true;
-        runtime.quitMainLoop();
-      }
-    });
-    engine->setLogging(true);
-    app::ScopedDiagnosticSink quiet([](const std::string&) {});
-    auto delegate = app::AppDelegate::create({*engine, windows, [] {}, {}});
-    state.ResumeTiming();
-
-    delegate->applicationDidFinishLaunching();
-    while (!scanned) runtime.runMainLoopFor(runtime::seconds(10));
-
-    state.PauseTiming();
-    delegate->terminate();
-    engine->setLogging(false);
-    engine->setLogHandler({});
+    {
+      LaunchedApplication application(runtime, *desktop);
+      state.ResumeTiming();
+      application.launchUntilBootstrapDone();
+      state.PauseTiming();
+    }
     state.ResumeTiming();
   }
   state.counters["windows"] = kApplications * kWindowsEach;
@@ -88,6 +132,35 @@ BENCHMARK(BM_LaunchToBootstrapDone)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);
+
+void BM_RunningMemory(benchmark::State& state) {
+  constexpr DesktopShape kShape{10, 5, {1280, 800}};
+  for (auto _ : state) {
+    runtime::ProductionRuntime runtime;
+    runtime::ScopedRuntime runtimeScope(runtime);
+    std::vector<platform::Pid> pids;
+    auto desktop = busyDesktop(kShape, true, &pids);
+    platform::ScopedPlatform platformScope(*desktop);
+    const double heapBefore = heapInUse();
+    const double residentBefore = residentBytes();
+    LaunchedApplication application(runtime, *desktop);
+    application.launchUntilBootstrapDone();
+    runtime.runMainLoopFor(runtime::seconds(1));  // what the scan left behind settles
+    double images = 0, windows = 0;
+    for (const platform::Pid pid : pids) {
+      for (const vitrail::CapturedWindow& window : application.engine().tracker().cachedWindows(pid)) {
+        ++windows;
+        if (window.cachedPreview()) images += static_cast<double>(window.cachedPreview()->rgba.size());
+      }
+    }
+    state.counters["windows"] = windows;
+    state.counters["heapGrowth_MiB"] = (heapInUse() - heapBefore) / kMiB;
+    state.counters["engineImages_MiB"] = images / kMiB;
+    state.counters["resident_MiB"] = residentBytes() / kMiB;
+    state.counters["residentGrowth_MiB"] = (residentBytes() - residentBefore) / kMiB;
+  }
+}
+BENCHMARK(BM_RunningMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

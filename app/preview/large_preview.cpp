@@ -66,7 +66,7 @@ runtime::Task<void> PreviewPanelController::largePreviewTask(std::weak_ptr<Previ
 // No image (no permission, a failed capture) or a window without an area shows nothing.
 void PreviewPanelController::showLargePreview(const WindowInfo& window, const platform::Image& image) {
   if (!image || platform::current().screens().screens().empty() || window.frame.isEmpty()) return;
-  QImage picture = toQImage(image);
+  QImage picture = sharedQImage(image);  // the engine's pixels, not a copy of them
   if (picture.isNull()) return;
   if (!largePanel_) createLargePanel();
   const bool wasVisible = largePanel_->isVisible() && largePanel_->alphaValue() > kVisibleAlpha;

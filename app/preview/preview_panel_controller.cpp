@@ -30,15 +30,19 @@ class PanelHost final : public QWidget {
  public:
   PreviewPanelView* view() const { return view_; }
   void setView(std::unique_ptr<PreviewPanelView> view, QSize size) {
-    // The old view may be the one whose callback is running: it goes on a later turn.
-    if (QPointer<PreviewPanelView> old = view_) {
-      old->hide();
-      runtime::current().main().post([old] { delete old.data(); });
-    }
+    dropView();
     view_ = view.release();
     view_->setParent(this);
     view_->setGeometry(0, 0, size.width(), size.height());
     view_->show();
+  }
+  // The old view may be the one whose callback is running: it goes on a later turn.
+  void dropView() {
+    if (QPointer<PreviewPanelView> old = view_) {
+      old->hide();
+      runtime::current().main().post([old] { delete old.data(); });
+    }
+    view_ = nullptr;
   }
 
  private:
@@ -123,7 +127,8 @@ platform::Size PreviewPanelController::setContent(const platform::RunningApplica
       [weak](bool isHovering, const WindowInfo& window) {
         if (auto self = weak.lock()) self->handleCardHover(isHovering, window);
       }};
-  auto view = std::make_unique<PreviewPanelView>(app, windows, std::move(callbacks), env_.settings, env_.thumbnails);
+  auto view = std::make_unique<PreviewPanelView>(app, windows, std::move(callbacks), env_.settings, env_.thumbnails,
+                                                 scaledThumbnails_);
   hostOf(*panel_)->setView(std::move(view), toQSize(size));
   platform::Rect frame = panel_->frame();
   frame.size = size;
@@ -247,7 +252,7 @@ void PreviewPanelController::hidePanel() {
   if (!isPanelVisible()) return;
   if (!env_.settings.animationEnabled()) {
     fade_.cancel();
-    panel_->orderOut();
+    orderOutPanel();
     return;
   }
   isFadingOut_ = true;
@@ -257,9 +262,17 @@ void PreviewPanelController::hidePanel() {
       auto self = weak.lock();
       if (!self || !self->isFadingOut_) return;
       self->isFadingOut_ = false;
-      self->panel_->orderOut();
+      self->orderOutPanel();
     });
   });
+}
+
+// The hidden panel lets its content go: its cards' window records hold the engine's full-size
+// images, which would stay in memory beside the newer captures that replace them. The next show
+// builds new content anyway.
+void PreviewPanelController::orderOutPanel() {
+  panel_->orderOut();
+  hostOf(*panel_)->dropView();
 }
 
 bool PreviewPanelController::containsPoint(platform::Point topLeft) const {

@@ -102,7 +102,7 @@ class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelC
   const std::optional<platform::Rect>& currentAnchor() const { return currentAnchor_; }
   // Null until the first showPreview.
   OwnWindow* panel() const { return panel_.get(); }
-  // The content the panel shows now; null before the first showPreview.
+  // The content the panel shows now; null before the first showPreview and once the panel is hidden.
   PreviewPanelView* panelView() const;
   bool isPanelVisible() const;
   bool isFadingOut() const { return isFadingOut_; }
@@ -119,6 +119,7 @@ class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelC
 
  private:
   void createPanel();
+  void orderOutPanel();
   platform::Size setContent(const platform::RunningApplicationPtr& app, const std::vector<WindowInfo>& windows);
   void positionPanel();
   void followHoveredCard();
@@ -153,6 +154,8 @@ class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelC
                                               ThumbnailSource thumbnails, runtime::Duration delay);
 
   Environment env_;
+  // The cards' scaled images, kept across the panel's shows and rebuilds.
+  std::shared_ptr<ScaledThumbnails> scaledThumbnails_ = std::make_shared<ScaledThumbnails>();
   std::unique_ptr<OwnWindow> panel_;
   platform::RunningApplicationPtr currentApp_;
   std::optional<platform::Rect> currentAnchor_;

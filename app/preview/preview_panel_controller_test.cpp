@@ -187,6 +187,32 @@ TEST_F(PreviewPanelControllerTest, AShowDuringTheFadeOutWinsOverTheStaleCompleti
   EXPECT_FALSE(controller->isFadingOut());
 }
 
+// A hidden panel lets its content go, and with it the images its window records carry: once the
+// engine replaces a capture, the old one is not kept alive beside it. Faded out or ordered out at once.
+TEST_F(PreviewPanelControllerTest, AHiddenPanelLetsItsCardsAndTheirImagesGo) {
+  for (const bool animated : {true, false}) {
+    settings.setAnimationEnabled(animated);
+    auto image = std::make_shared<platform::ImageData>();
+    image->width = 2;
+    image->height = 2;
+    image->rgba.assign(16, 255);
+    const std::weak_ptr<const platform::ImageData> held = image;
+    std::vector<WindowInfo> withImage = shown;
+    withImage[0].capturedWindow = recordOf(11, pid);
+    withImage[0].capturedWindow->setPreview(std::move(image), runtime::WallTime{});
+    controller->showPreview(app, std::move(withImage), std::nullopt);
+    runtime.advanceBy(1s);
+    ASSERT_NE(controller->panelView(), nullptr);
+    EXPECT_FALSE(held.expired()) << "the shown card's record holds its image";
+
+    controller->hidePanel();
+    runtime.advanceBy(1s);
+    EXPECT_FALSE(controller->isPanelVisible());
+    EXPECT_EQ(controller->panelView(), nullptr) << (animated ? "faded out" : "ordered out at once");
+    EXPECT_TRUE(held.expired()) << (animated ? "faded out" : "ordered out at once");
+  }
+}
+
 TEST_F(PreviewPanelControllerTest, ContainsPointOnlyWhileVisible) {
   settings.setAnimationEnabled(false);
   controller->showPreview(app, shown, std::nullopt);

@@ -51,10 +51,11 @@ AxisSamples axisSamples(int count, int from) {
 QImage averagedDown(const platform::ImageData& source, QSize pixels) {
   const AxisSamples xs = axisSamples(pixels.width(), source.width);
   const AxisSamples ys = axisSamples(pixels.height(), source.height);
-  QImage result(pixels, QImage::Format_RGBA8888_Premultiplied);
+  // The raster paint engine's own format: drawn as it is, with no conversion on every paint.
+  QImage result(pixels, QImage::Format_ARGB32_Premultiplied);
   const auto index = [](int i) { return static_cast<std::size_t>(i); };
   for (int y = 0; y < pixels.height(); ++y) {
-    uchar* out = result.scanLine(y);
+    auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
     for (int x = 0; x < pixels.width(); ++x) {
       std::uint64_t r = 0, g = 0, b = 0, a = 0;
       for (int ky = 0; ky < ys.counts[index(y)]; ++ky) {
@@ -69,10 +70,8 @@ QImage averagedDown(const platform::ImageData& source, QSize pixels) {
       }
       const auto count = static_cast<std::uint64_t>(xs.counts[index(x)] * ys.counts[index(y)]);
       const std::uint64_t scale = count * 255;
-      out[4 * x] = static_cast<uchar>((r + scale / 2) / scale);
-      out[4 * x + 1] = static_cast<uchar>((g + scale / 2) / scale);
-      out[4 * x + 2] = static_cast<uchar>((b + scale / 2) / scale);
-      out[4 * x + 3] = static_cast<uchar>((a + count / 2) / count);
+      out[x] = qRgba(static_cast<int>((r + scale / 2) / scale), static_cast<int>((g + scale / 2) / scale),
+                     static_cast<int>((b + scale / 2) / scale), static_cast<int>((a + count / 2) / count));
     }
   }
   return result;
@@ -81,6 +80,14 @@ QImage averagedDown(const platform::ImageData& source, QSize pixels) {
 }  // namespace
 
 QImage toQImage(const platform::Image& image) { return viewOf(image).copy(); }
+
+QImage sharedQImage(const platform::Image& image) {
+  const QImage view = viewOf(image);
+  if (view.isNull()) return {};
+  const auto release = [](void* held) { delete static_cast<platform::Image*>(held); };
+  return QImage(view.constBits(), view.width(), view.height(), view.bytesPerLine(), view.format(), release,
+                new platform::Image(image));
+}
 
 QImage scaledImage(const platform::Image& image, QSize pixels) {
   const QImage view = viewOf(image);

@@ -9,6 +9,10 @@ namespace lumora::app {
 // A platform image as a QImage of its own (the pixels are copied); null for a null or empty image
 // or one whose pixel buffer does not match its size.
 QImage toQImage(const platform::Image& image);
+// A QImage over the image's own pixels, not a copy: it keeps the image alive while it, or a copy of
+// it, lives. The pixels stay read-only (a write gives the QImage a copy of its own). Null as
+// toQImage would be.
+QImage sharedQImage(const platform::Image& image);
 // A QImage as a platform image (straight, not premultiplied, alpha); null for a null QImage.
 platform::Image fromQImage(const QImage& image);
 

@@ -16,6 +16,30 @@ platform::Image imageOf(int width, int height, std::vector<std::uint8_t> rgba) {
   return data;
 }
 
+// The shared QImage reads the platform image's own pixels and keeps them alive; a copy of a
+// malformed image is refused as toQImage refuses it.
+TEST(SharedQImageTest, ReadsThePixelsInPlaceAndKeepsTheImageAliveWhileItLives) {
+  platform::Image image = imageOf(2, 1, {10, 20, 30, 255, 40, 50, 60, 128});
+  const std::weak_ptr<const platform::ImageData> held = image;
+  const std::uint8_t* pixels = image->rgba.data();
+  QImage shared = sharedQImage(image);
+  ASSERT_EQ(shared.size(), QSize(2, 1));
+  EXPECT_EQ(shared.constBits(), pixels);
+  EXPECT_EQ(shared.pixelColor(1, 0), QColor(40, 50, 60, 128));
+  EXPECT_EQ(shared, toQImage(image));
+
+  image.reset();
+  EXPECT_FALSE(held.expired()) << "the QImage holds the image";
+  QImage copy = shared;
+  shared = QImage();
+  EXPECT_FALSE(held.expired()) << "a copy of the QImage holds it too";
+  copy = QImage();
+  EXPECT_TRUE(held.expired());
+
+  EXPECT_TRUE(sharedQImage(nullptr).isNull());
+  EXPECT_TRUE(sharedQImage(imageOf(2, 2, {1, 2, 3})).isNull());
+}
+
 TEST(ScaledImageTest, EachPixelOfAShrinkIsTheAverageOfWhatItCovers) {
   // Four pixels, one of them half transparent, into one: colours weighted by their alpha.
   const auto image = imageOf(2, 2, {200, 0, 0, 255, 0, 200, 0, 255, 0, 0, 200, 255, 100, 100, 100, 128});

@@ -1,6 +1,8 @@
 #include "engine/tracker/keyed_debounce.h"
 
 #include <atomic>
+#include <utility>
+#include <vector>
 
 #include "runtime/runtime.h"
 #include "runtime/spawn.h"
@@ -34,13 +36,15 @@ class KeyedDebounce::Run : public std::enable_shared_from_this<Run> {
   void start(runtime::Duration interval) { pool_.postItem(handle(waited_), interval); }
 
   // With the keys' mutex held. The operations already taken still run, each seeing the
-  // cancellation where it checks.
-  void cancelLocked() {
+  // cancellation where it checks. Answers the run's task, for the caller to let go once the mutex
+  // is released: the task holds the run while it is at work, so the run must not hold it back.
+  [[nodiscard]] runtime::TaskHandle<void> cancelLocked() {
     cancelled_.store(true, std::memory_order_release);
     waited_.cancel();
     hopped_.cancel();
     returned_.cancel();
     task_.cancel();
+    return std::exchange(task_, {});
   }
 
  private:
@@ -81,11 +85,17 @@ class KeyedDebounce::Run : public std::enable_shared_from_this<Run> {
   void awaitFrom(std::size_t first) {
     runtime::TaskHandle<void> task = runtime::spawn(pool_, awaitRest(shared_from_this(), first));
     std::lock_guard lock(keys_->mutex);
-    if (isCancelled()) task.cancel();
-    task_ = std::move(task);
+    if (isCancelled()) {
+      task.cancel();
+    } else {
+      task_ = std::move(task);
+    }
   }
 
-  static runtime::Task<void> awaitRest(std::shared_ptr<Run> run, std::size_t first) {
+  // The run is held by a local, not by the parameter: a finished task keeps its frame, and with it
+  // its parameters, for as long as its handle lives, which the run holds.
+  static runtime::Task<void> awaitRest(std::shared_ptr<Run> held, std::size_t first) {
+    const std::shared_ptr<Run> run = std::move(held);
     for (std::size_t i = first; i < run->taken_.size(); ++i) {
       auto& body = run->taken_[i].body_;
       try {
@@ -129,11 +139,12 @@ KeyedDebounce::~KeyedDebounce() { cancelAll(); }
 void KeyedDebounce::debounce(std::string key, runtime::Duration interval, Operation operation) {
   auto run = std::make_shared<Run>(keys_, key, runtime::current().pool());
   std::shared_ptr<Run> previous;
+  runtime::TaskHandle<void> previousTask;
   {
     std::lock_guard lock(keys_->mutex);
     Keys::Slot& slot = keys_->slots[std::move(key)];
     slot.queued.push_back(std::move(operation));
-    if (slot.run) slot.run->cancelLocked();
+    if (slot.run) previousTask = slot.run->cancelLocked();
     previous = std::exchange(slot.run, run);
   }
   run->start(interval);
@@ -141,10 +152,11 @@ void KeyedDebounce::debounce(std::string key, runtime::Duration interval, Operat
 
 void KeyedDebounce::cancelAll() {
   std::unordered_map<std::string, Keys::Slot> dropped;
+  std::vector<runtime::TaskHandle<void>> tasks;
   {
     std::lock_guard lock(keys_->mutex);
     for (auto& [key, slot] : keys_->slots) {
-      if (slot.run) slot.run->cancelLocked();
+      if (slot.run) tasks.push_back(slot.run->cancelLocked());
     }
     dropped.swap(keys_->slots);
   }

@@ -38,7 +38,8 @@ QPainterPath roundedRect(const QRectF& rect, double radius) {
 }  // namespace
 
 PreviewPanelView::PreviewPanelView(platform::RunningApplicationPtr app, std::vector<WindowInfo> windows,
-                                   PanelCallbacks callbacks, AppSettings& settings, ThumbnailSource thumbnails)
+                                   PanelCallbacks callbacks, AppSettings& settings, ThumbnailSource thumbnails,
+                                   std::shared_ptr<ScaledThumbnails> scaled)
     : settings_(settings) {
   QImage icon;
   if (app) {
@@ -48,7 +49,7 @@ PreviewPanelView::PreviewPanelView(platform::RunningApplicationPtr app, std::vec
   headerIcon_ = preparedIcon(icon, kHeaderIconSide);
   const QImage placeholderIcon = preparedIcon(icon, kPlaceholderIconSide);
   for (WindowInfo& window : windows) {
-    cards_.push_back(new WindowThumbnailCard(std::move(window), placeholderIcon, callbacks, settings, thumbnails, this));
+    cards_.push_back(new WindowThumbnailCard(std::move(window), placeholderIcon, callbacks, settings, thumbnails, scaled, this));
   }
   layoutCards();
   settingsChanges_ = settings_.changes().subscribe([this](const std::string&) { settingsChanged(); });

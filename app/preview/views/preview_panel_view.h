@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <QImage>
@@ -8,6 +9,7 @@
 
 #include "app/model/window_info.h"
 #include "app/preview/views/panel_callbacks.h"
+#include "app/preview/views/scaled_thumbnails.h"
 #include "platform/workspace.h"
 #include "runtime/subscription.h"
 
@@ -24,7 +26,7 @@ class WindowThumbnailCard;
 class PreviewPanelView : public QWidget {
  public:
   PreviewPanelView(platform::RunningApplicationPtr app, std::vector<WindowInfo> windows, PanelCallbacks callbacks,
-                   AppSettings& settings, ThumbnailSource thumbnails);
+                   AppSettings& settings, ThumbnailSource thumbnails, std::shared_ptr<ScaledThumbnails> scaled);
   ~PreviewPanelView() override;
 
   // For snapshots, tests and scenario steps: per card in display order. An index out of range

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -98,7 +99,9 @@ class PreviewPanelViewTest : public ::testing::Test {
     ThumbnailSource thumbnails;
     thumbnails.load = [this](WindowInfo w) {
       loads.push_back(w.id);
-      return imageAfterLoading(noImageFor.contains(w.id) ? nullptr : solidImage(kImageColour));
+      if (noImageFor.contains(w.id)) return imageAfterLoading(nullptr);
+      const auto capture = captures.find(w.id);
+      return imageAfterLoading(capture != captures.end() ? capture->second : solidImage(kImageColour));
     };
     thumbnails.filter = [this](platform::Image image, std::uint32_t id) {
       filtered.push_back(id);
@@ -106,7 +109,7 @@ class PreviewPanelViewTest : public ::testing::Test {
       return image ? image : keptImage;
     };
     const std::vector<WindowInfo> infos = windowInfos(windows);
-    auto view = std::make_unique<PreviewPanelView>(app, infos, callbacks, settings, thumbnails);
+    auto view = std::make_unique<PreviewPanelView>(app, infos, callbacks, settings, thumbnails, scaledThumbnails);
     const platform::Size size = panelSize(infos, settings.thumbnailWidth(), settings.thumbnailHeight());
     view->resize(static_cast<int>(size.width), static_cast<int>(size.height));
     return view;
@@ -152,6 +155,9 @@ class PreviewPanelViewTest : public ::testing::Test {
   std::vector<std::uint32_t> loads;
   std::vector<std::uint32_t> filtered;
   std::set<std::uint32_t> noImageFor;
+  // The image the loader brings for a window, a new solid one each time for the others.
+  std::map<std::uint32_t, platform::Image> captures;
+  std::shared_ptr<ScaledThumbnails> scaledThumbnails = std::make_shared<ScaledThumbnails>();
   bool filterDropsImages = false;
   // What the filter gives for a missing image: the window's last sharp one, as it keeps them.
   platform::Image keptImage;
@@ -234,6 +240,29 @@ TEST_F(PreviewPanelViewTest, AReloadForANewSizeThatBringsNoImageTakesTheOldOneAw
   runtime.advanceBy(kLoadTime);
   EXPECT_EQ(loads.size(), 2u);
   EXPECT_FALSE(view->cardShowsImage(0));
+}
+
+// A rebuilt panel's card finds its capture scaled already; a new capture of the window is scaled
+// and shown, never the older capture's scale.
+TEST_F(PreviewPanelViewTest, ARebuiltCardKeepsTheScaleOfItsCaptureAndShowsANewCaptureAnew) {
+  const QColor fresh(40, 60, 200);
+  captures[1] = solidImage(kImageColour);
+  auto first = makeView({{1000, 500}});
+  runtime.advanceBy(kLoadTime);
+  const QSize pixels = first->cardImageRect(0).size();
+  const QImage kept = scaledThumbnails->find(1, captures[1], pixels, 1.0);
+  ASSERT_FALSE(kept.isNull()) << "the card's scale is kept";
+
+  auto rebuilt = makeView({{1000, 500}});
+  runtime.advanceBy(kLoadTime);
+  EXPECT_EQ(scaledThumbnails->find(1, captures[1], pixels, 1.0).cacheKey(), kept.cacheKey())
+      << "the same capture at the same size is not scaled again";
+  EXPECT_LE(colourDistance(pixel(rebuilt->grab().toImage(), rebuilt->cardImageRect(0).center()), kImageColour), 3);
+
+  captures[1] = solidImage(fresh);
+  auto recaptured = makeView({{1000, 500}});
+  runtime.advanceBy(kLoadTime);
+  EXPECT_LE(colourDistance(pixel(recaptured->grab().toImage(), recaptured->cardImageRect(0).center()), fresh), 3);
 }
 
 TEST_F(PreviewPanelViewTest, ACardGoneBeforeItsImageArrivesIsLeftAlone) {

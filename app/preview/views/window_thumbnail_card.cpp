@@ -59,12 +59,14 @@ QPainterPath roundedArea(const QRectF& area) {
 }  // namespace
 
 WindowThumbnailCard::WindowThumbnailCard(WindowInfo window, const QImage& appIcon, PanelCallbacks callbacks,
-                                         AppSettings& settings, ThumbnailSource thumbnails, QWidget* parent)
+                                         AppSettings& settings, ThumbnailSource thumbnails,
+                                         std::shared_ptr<ScaledThumbnails> scaled, QWidget* parent)
     : QWidget(parent),
       window_(std::move(window)),
       callbacks_(std::move(callbacks)),
       settings_(settings),
       thumbnails_(std::move(thumbnails)),
+      scaled_(std::move(scaled)),
       minimizedPlaceholder_(appIcon),
       anotherSpacePlaceholder_(appIcon),
       buttons_(new WindowControlButtons(settings.controlButtonStyle(),
@@ -171,28 +173,41 @@ void WindowThumbnailCard::mouseReleaseEvent(QMouseEvent* event) {
 void WindowThumbnailCard::startImageTask() {
   imageTask_.cancel();
   if (!thumbnails_.load) return;
-  const QSize pixels = (QSizeF(imageSize_) * devicePixelRatioF()).toSize();
-  imageTask_ = runtime::spawn(runtime::current().main(), loadThumbnail(this, thumbnails_, window_, pixels));
+  const double ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(imageSize_) * ratio).toSize();
+  imageTask_ =
+      runtime::spawn(runtime::current().main(), loadThumbnail(this, thumbnails_, scaled_, window_, pixels, ratio));
 }
 
 // The image takes the area's size whatever its own proportions, sharp at the display's density.
-// It is scaled on the pool: a capture is megabytes, and scaling it is most of what a card costs.
+// It is scaled on the pool: a capture is megabytes, and scaling it is most of what a card costs;
+// a scale of the same image at the same size made for an earlier card is taken as it is.
 // The filter sees a missing image too (it may have the window's last sharp one); no image at all
 // takes away the one shown for the old size, so the placeholder or the spinner shows again.
 runtime::Task<void> WindowThumbnailCard::loadThumbnail(QPointer<WindowThumbnailCard> card, ThumbnailSource source,
-                                                       WindowInfo window, QSize pixels) {
+                                                       std::shared_ptr<ScaledThumbnails> scaled, WindowInfo window,
+                                                       QSize pixels, double ratio) {
   platform::Image image = co_await source.load(window);
   if (runtime::isCancelled() || !card) co_return;
   if (source.filter) image = source.filter(std::move(image), window.id);
-  auto scale = [image = std::move(image), pixels] { return scaledImage(image, pixels); };
-  std::optional<QImage> scaled = co_await runtime::runOn(runtime::current().pool(), scale);
-  if (!scaled || runtime::isCancelled() || !card) co_return;
-  card->setThumbnail(std::move(*scaled));
+  QImage thumbnail = scaled->find(window.id, image, pixels, ratio);
+  if (thumbnail.isNull()) {
+    auto scale = [image, pixels, ratio] {
+      QImage result = scaledImage(image, pixels);
+      result.setDevicePixelRatio(ratio);
+      return result;
+    };
+    std::optional<QImage> made = co_await runtime::runOn(runtime::current().pool(), scale);
+    if (!made || runtime::isCancelled() || !card) co_return;
+    scaled->keep(window.id, image, *made);
+    thumbnail = std::move(*made);
+  }
+  card->setThumbnail(std::move(thumbnail));
 }
 
 void WindowThumbnailCard::setThumbnail(QImage scaled) {
   thumbnail_ = std::move(scaled);
-  thumbnail_.setDevicePixelRatio(devicePixelRatioF());
+  thumbnail_.setDevicePixelRatio(devicePixelRatioF());  // its own already, unless the density changed meanwhile
   updateSpinner();
   update();
 }
@@ -241,8 +256,16 @@ void WindowThumbnailCard::paintEvent(QPaintEvent*) {
   const QRectF title(area.left(), area.bottom() + kTitleGap, area.width(), kCardTitleLine - kTitleGap);
   painter.setFont(font);
   painter.setPen(colors.primary);
-  painter.drawText(title, Qt::AlignCenter,
-                   QFontMetricsF(font).elidedText(QString::fromStdString(window_.title), Qt::ElideRight, title.width()));
+  painter.drawText(title, Qt::AlignCenter, elidedTitle(font, title.width()));
+}
+
+const QString& WindowThumbnailCard::elidedTitle(const QFont& font, double width) const {
+  if (width != elidedWidth_ || font != elidedFont_) {
+    elidedTitle_ = QFontMetricsF(font).elidedText(QString::fromStdString(window_.title), Qt::ElideRight, width);
+    elidedFont_ = font;
+    elidedWidth_ = width;
+  }
+  return elidedTitle_;
 }
 
 // The first that applies: the image (dimmed and marked when minimized), a placeholder for a

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include <QFont>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -7,6 +10,7 @@
 #include "app/preview/views/card_marks.h"
 #include "app/preview/views/panel_callbacks.h"
 #include "app/preview/views/progress_spinner.h"
+#include "app/preview/views/scaled_thumbnails.h"
 #include "app/qt/animation.h"
 #include "runtime/spawn.h"
 
@@ -18,7 +22,8 @@ class WindowControlButtons;
 // One window in the panel: its image area (the thumbnail, or a placeholder or a spinner while
 // there is none) above its title. Hovering it outlines it in the accent colour, lifts it to 1.03
 // of its size and shows the window-control buttons; a click selects the window. The image loads
-// in a task that lives as long as the card and starts again when the image area changes size.
+// in a task that lives as long as the card and starts again when the image area changes size; its
+// scale is kept in `scaled`, shared by the panel's cards, for the next card of the same image.
 //
 // The card's frame (image area and title) sits inside the widget with a margin that holds what
 // the hover scale and the outline paint beyond it; only the frame counts as the card under the
@@ -26,7 +31,7 @@ class WindowControlButtons;
 class WindowThumbnailCard final : public QWidget {
  public:
   WindowThumbnailCard(WindowInfo window, const QImage& appIcon, PanelCallbacks callbacks, AppSettings& settings,
-                      ThumbnailSource thumbnails, QWidget* parent);
+                      ThumbnailSource thumbnails, std::shared_ptr<ScaledThumbnails> scaled, QWidget* parent);
   ~WindowThumbnailCard() override;
 
   // Places the card's frame at `topLeft` (parent coordinates) with an image area of `imageSize`.
@@ -64,13 +69,16 @@ class WindowThumbnailCard final : public QWidget {
   void startImageTask();
   void setThumbnail(QImage scaled);
   void paintContent(QPainter& painter, const QRectF& area, const PanelColors& colors) const;
+  const QString& elidedTitle(const QFont& font, double width) const;
   static runtime::Task<void> loadThumbnail(QPointer<WindowThumbnailCard> card, ThumbnailSource source,
-                                           WindowInfo window, QSize pixels);
+                                           std::shared_ptr<ScaledThumbnails> scaled, WindowInfo window, QSize pixels,
+                                           double ratio);
 
   WindowInfo window_;
   PanelCallbacks callbacks_;
   AppSettings& settings_;
   ThumbnailSource thumbnails_;
+  std::shared_ptr<ScaledThumbnails> scaled_;
   MinimizedPlaceholder minimizedPlaceholder_;
   AnotherSpacePlaceholder anotherSpacePlaceholder_;
   WindowControlButtons* buttons_;
@@ -80,6 +88,10 @@ class WindowThumbnailCard final : public QWidget {
   int margin_ = 0;
   QImage thumbnail_;
   runtime::TaskHandle<void> imageTask_;
+  // The title as last elided, and for what font and width: eliding lays the text out on every call.
+  mutable QString elidedTitle_;
+  mutable QFont elidedFont_;
+  mutable double elidedWidth_ = -1;
 
   bool isHovered_ = false;
   bool pressed_ = false;
