@@ -129,6 +129,15 @@ void WindowTracker::stopTracking() {
   removeWakeObserver();
   debounce_.cancelAll();
   destroyBursts_.clear();
+  // Passes still at work end with the tracking: their results are no longer stored, and a pass
+  // held here holds this tracker, which a runtime shut down before the pass is awaited would
+  // otherwise never let go.
+  std::unordered_map<Pid, runtime::TaskHandle<std::vector<CapturedWindow>>> passes;
+  {
+    std::lock_guard lock(inFlightTracksMutex_);
+    passes.swap(inFlightTracks_);
+  }
+  for (auto& [pid, pass] : passes) pass.cancel();
 }
 
 std::shared_ptr<AccessibilityWatcherManager> WindowTracker::watcherManager() const {
