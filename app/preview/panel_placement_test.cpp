@@ -70,7 +70,18 @@ TEST(PanelPlacementTest, DockEdgeComesFromTheVisibleFrame) {
   EXPECT_EQ(dockEdge(screenWithDock(DockEdge::bottom, 2)), std::make_pair(DockEdge::bottom, 4.0));
 }
 
-TEST(PanelPlacementTest, PanelSitsNextToTheIconOrAnchorAndStaysOnScreen) {
+// Beside the 1440 × 900 primary screen: a 1920 × 1080 screen on its right, tops aligned (top-left y
+// from -180), and a 1280 × 800 screen below it (top-left y from 900); bottom-left coordinates.
+platform::Screen screenAt(Rect frame, Rect visible) {
+  platform::Screen s;
+  s.frame = frame;
+  s.visibleFrame = visible;
+  return s;
+}
+const platform::Screen kRightScreen = screenAt({{1440, 0}, {1920, 1080}}, {{1440, 70}, {1920, 985}});
+const platform::Screen kLowerScreen = screenAt({{0, -800}, {1280, 800}}, {{64, -800}, {1216, 800}});
+
+TEST(PanelPlacementTest, PanelSitsNextToTheIconOrAnchorAndStaysOnItsScreen) {
   const Size panel{224, 169};
   struct Case {
     const char* name;
@@ -89,6 +100,14 @@ TEST(PanelPlacementTest, PanelSitsNextToTheIconOrAnchorAndStaysOnScreen) {
       {"right Dock", screenWithDock(DockEdge::right, 64), {}, Rect{{1384, 400}, {48, 48}}, {1440 - 64 - 224 - 12, 476 - 84.5}},
       {"anchor: 12 right of it, centred", screenWithDock(DockEdge::bottom, 70), Rect{{8, 300}, {120, 120}}, {}, {140, 540 - 84.5}},
       {"anchor near the bottom", screenWithDock(DockEdge::bottom, 70), Rect{{8, 880}, {120, 20}}, {}, {140, 8}},
+      // On another screen: that screen's Dock edge and edges.
+      {"right screen, icon near its left edge", kRightScreen, {}, Rect{{1450, 850}, {48, 48}}, {1448, 82}},
+      {"right screen, icon near its right edge", kRightScreen, {}, Rect{{3340, 850}, {20, 48}}, {3360 - 224 - 8, 82}},
+      {"right screen, icon unknown: its centre", kRightScreen, {}, {}, {2400 - 112, 82}},
+      // Icon at top-left y 1200..1248: bottom-left centre -324.
+      {"lower screen, left Dock", kLowerScreen, {}, Rect{{8, 1200}, {48, 48}}, {76, -324 - 84.5}},
+      {"lower screen, icon near its bottom", kLowerScreen, {}, Rect{{8, 1690}, {48, 10}}, {76, -800 + 8}},
+      {"anchor high on the right screen", kRightScreen, Rect{{1500, -150}, {120, 120}}, {}, {1632, 1080 - 169 - 8}},
   };
   for (const Case& c : cases) {
     const Point origin = panelOrigin(c.screen, 900, panel, c.anchor, c.icon);
@@ -101,17 +120,6 @@ TEST(PanelPlacementTest, APanelWiderThanTheScreenKeepsItsLeftEdgeOnScreen) {
   const Point origin = panelOrigin(screenWithDock(DockEdge::bottom, 70), 900, Size{2000, 169}, std::nullopt, std::nullopt);
   EXPECT_EQ(origin.x, 8);
 }
-
-// Beside the 1440 × 900 primary screen: a 1920 × 1080 screen on its right, tops aligned (top-left y
-// from -180), and a 1280 × 800 screen below it (top-left y from 900); bottom-left coordinates.
-platform::Screen screenAt(Rect frame, Rect visible) {
-  platform::Screen s;
-  s.frame = frame;
-  s.visibleFrame = visible;
-  return s;
-}
-const platform::Screen kRightScreen = screenAt({{1440, 0}, {1920, 1080}}, {{1440, 70}, {1920, 985}});
-const platform::Screen kLowerScreen = screenAt({{0, -800}, {1280, 800}}, {{64, -800}, {1216, 800}});
 
 // A taskbar shows each window as a button of its own: the panel stands beside the hovered one.
 TEST(PanelPlacementTest, OfSeveralIconsTheOneUnderThePointerElseNearestTheLastElseTheFirst) {
@@ -150,30 +158,6 @@ TEST(PanelPlacementTest, ThePanelOpensOnTheScreenOfTheIconOrAnchor) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(&panelScreen(screens, c.target), &screens[c.screen]) << c.name;
-  }
-}
-
-TEST(PanelPlacementTest, OnAnotherScreenThePanelKeepsToThatScreensDockAndEdges) {
-  const Size panel{224, 169};
-  struct Case {
-    const char* name;
-    platform::Screen screen;
-    std::optional<Rect> anchor;
-    std::optional<Rect> icon;
-    Point origin;
-  } cases[] = {
-      {"right screen, icon near its left edge", kRightScreen, {}, Rect{{1450, 850}, {48, 48}}, {1448, 82}},
-      {"right screen, icon near its right edge", kRightScreen, {}, Rect{{3340, 850}, {20, 48}}, {3360 - 224 - 8, 82}},
-      {"right screen, icon unknown: its centre", kRightScreen, {}, {}, {2400 - 112, 82}},
-      // Icon at top-left y 1200..1248: bottom-left centre -324.
-      {"lower screen, left Dock", kLowerScreen, {}, Rect{{8, 1200}, {48, 48}}, {76, -324 - 84.5}},
-      {"lower screen, icon near its bottom", kLowerScreen, {}, Rect{{8, 1690}, {48, 10}}, {76, -800 + 8}},
-      {"anchor high on the right screen", kRightScreen, Rect{{1500, -150}, {120, 120}}, {}, {1632, 1080 - 169 - 8}},
-  };
-  for (const Case& c : cases) {
-    const Point origin = panelOrigin(c.screen, 900, panel, c.anchor, c.icon);
-    EXPECT_EQ(origin.x, c.origin.x) << c.name;
-    EXPECT_EQ(origin.y, c.origin.y) << c.name;
   }
 }
 
