@@ -22,7 +22,6 @@
 // Counters as in app_preview_panel_bench (load_ms, showPreview_ms, images_ms, paint_ms, cpuMain_ms,
 // cpuAll_ms, paints, ...). Without Xvfb, openbox or tint2 the program says so and exits with 0.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QScreen>
@@ -33,7 +32,6 @@
 #include <stdexcept>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +40,7 @@
 #include "app/settings/app_settings.h"
 #include "app/x11/x11_own_window.h"
 #include "bench/panel_stage.h"
+#include "bench/real_x_main.h"
 #include "engine/facade/vitrail.h"
 #include "platform/sim/peripherals/sim_login_items.h"
 #include "platform/sim/peripherals/sim_user_defaults.h"
@@ -69,30 +68,20 @@ constexpr double kApplicationFreshness = app::ThumbnailGenerator::cacheDuration;
 // Long enough that no record's image goes stale while a benchmark runs.
 constexpr double kPreviewFreshness = 24 * 3600;
 
-// The programs the session needs that are not on the PATH.
-std::vector<std::string> missingPrograms() {
-  std::vector<std::string> missing;
-  const char* path = std::getenv("PATH");
-  for (const std::string program : {"Xvfb", "openbox", "tint2"}) {
-    bool found = false;
-    std::istringstream folders(path != nullptr ? path : "");
-    for (std::string folder; !found && std::getline(folders, folder, ':');) {
-      found = !folder.empty() && access((std::filesystem::path(folder) / program).c_str(), X_OK) == 0;
-    }
-    if (!found) missing.push_back(program);
-  }
-  return missing;
-}
-
 // The X session, its clients and the application on it; made on first use, on the main thread.
 class World {
  public:
-  World() {
+  // Xvfb 1920 × 1200, openbox and tint2.
+  static xt::XSessionOptions sessionOptions() {
     xt::XSessionOptions options;
     options.width = 1920;
     options.height = 1200;
     options.dock = xt::Dock::tint2;
-    session_ = xt::XSession::start(options);
+    return options;
+  }
+
+  World() {
+    session_ = xt::XSession::start(sessionOptions());
     hovered_ = openWindows(kHoveredWindows, "documents Documents", "ff8000", "Document");
     other_ = openWindows(kOtherWindows, "sheets Sheets", "3366cc", "Sheet");
     xt::XSession::waitFor(
@@ -283,16 +272,5 @@ BENCHMARK(BM_RunningMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (const std::vector<std::string> missing = missingPrograms(); !missing.empty()) {
-    std::cout << "x11_app_bench: skipped, no real X session here (not on the PATH:";
-    for (const std::string& program : missing) std::cout << " " << program;
-    std::cout << "; scripts/setup.sh installs them)." << std::endl;
-    return 0;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  theWorld.reset();
-  benchmark::Shutdown();
-  return 0;
+  return lumora::bench::runWithRealX(argc, argv, "x11_app_bench", World::sessionOptions(), [] { theWorld.reset(); });
 }

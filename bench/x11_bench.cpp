@@ -23,6 +23,7 @@
 #include <mutex>
 #include <new>
 
+#include "bench/real_x_main.h"
 #include "engine/facade/vitrail.h"
 #include "platform/sim/peripherals/sim_login_items.h"
 #include "platform/sim/peripherals/sim_user_defaults.h"
@@ -70,6 +71,14 @@ struct Bench {
   std::unique_ptr<x11::XConnection> connection;
   std::unique_ptr<x11::WindowCapture> capture;
 
+  // Xvfb 2560 × 1440 with openbox.
+  static xt::XSessionOptions sessionOptions() {
+    xt::XSessionOptions options;
+    options.width = 2560;
+    options.height = 1440;
+    return options;
+  }
+
   static Bench& get() {
     static Bench bench;
     return bench;
@@ -77,10 +86,7 @@ struct Bench {
 
  private:
   Bench() {
-    xt::XSessionOptions options;
-    options.width = 2560;
-    options.height = 1440;
-    session = xt::XSession::start(options);
+    session = xt::XSession::start(sessionOptions());
     client = std::make_unique<xt::TestClient>(*session);
     client->command("many " + std::to_string(kListedWindows) + " 300 200 336699 Listed");
     large = client->newWindow(kCaptureWidth, kCaptureHeight, 0xC04020, "normal", "Large");
@@ -230,4 +236,6 @@ BENCHMARK(BM_RetitleToWindowChanged)->Unit(benchmark::kMillisecond)->UseRealTime
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return lumora::bench::runWithRealX(argc, argv, "x11_bench", Bench::sessionOptions());
+}

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -33,13 +35,23 @@ std::string pathOf(const std::vector<std::string>& environment) {
   return "/usr/local/bin:/usr/bin:/bin";
 }
 
-std::string findProgram(const std::string& name, const std::vector<std::string>& environment) {
-  if (name.find('/') != std::string::npos) return name;
-  std::istringstream folders(pathOf(environment));
+// The program's path: `name` itself when it names a folder, else the first runnable file of that
+// name in the folders of `path`.
+std::optional<std::string> locateProgram(const std::string& name, const std::string& path) {
+  if (name.find('/') != std::string::npos) {
+    return ::access(name.c_str(), X_OK) == 0 ? std::optional(name) : std::nullopt;
+  }
+  std::istringstream folders(path);
   for (std::string folder; std::getline(folders, folder, ':');) {
     const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
+  return std::nullopt;
+}
+
+std::string findProgram(const std::string& name, const std::vector<std::string>& environment) {
+  if (name.find('/') != std::string::npos) return name;
+  if (auto found = locateProgram(name, pathOf(environment))) return *found;
   throw std::runtime_error("cannot find the program '" + name + "' on the PATH (scripts/setup.sh installs it)");
 }
 
@@ -77,6 +89,11 @@ void placeFd(int fd, int target) {
 }
 
 }  // namespace
+
+bool isRunnable(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  return locateProgram(program, path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin").has_value();
+}
 
 std::optional<std::string> LineReader::readLine(std::chrono::milliseconds deadline) {
   const auto end = Clock::now() + deadline;

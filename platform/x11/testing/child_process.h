@@ -11,6 +11,9 @@
 
 namespace lumora::platform::x11::testing {
 
+// Whether `program` (a name looked up on this process's PATH, or a path) can be run here.
+bool isRunnable(const std::string& program);
+
 // Reads lines from a pipe, waiting for each at most a deadline.
 class LineReader {
  public:

@@ -139,6 +139,18 @@ std::unique_ptr<XSession> XSession::start(XSessionOptions options) {
 
 XSession::~XSession() { end(); }
 
+std::vector<std::string> XSession::missingPrograms(const XSessionOptions& options) {
+  std::vector<std::string> needed{options.nested ? "Xephyr" : "Xvfb", "dbus-daemon"};
+  if (options.windowManager) needed.emplace_back("openbox");
+  if (options.dock == Dock::tint2) needed.emplace_back("tint2");
+  if (options.dock == Dock::plank) needed.insert(needed.end(), {"plank", "gdbus", kBamfDaemon});
+  std::vector<std::string> missing;
+  for (const std::string& program : needed) {
+    if (!isRunnable(program)) missing.push_back(program);
+  }
+  return missing;
+}
+
 void XSession::startServer() {
   const std::string size = std::to_string(options_.width) + "x" + std::to_string(options_.height);
   // -displayfd: the server picks a free display and writes its number to descriptor 3 once it

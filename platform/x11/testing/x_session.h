@@ -44,6 +44,9 @@ class XSession {
   // Returns once the window manager manages windows and the dock's window shows; throws
   // std::runtime_error saying which program failed and what it printed.
   static std::unique_ptr<XSession> start(XSessionOptions options = {});
+  // The programs a session of `options` needs that this machine cannot run (scripts/setup.sh
+  // installs them all); empty when it can start one.
+  static std::vector<std::string> missingPrograms(const XSessionOptions& options);
   ~XSession();
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
