@@ -1,6 +1,6 @@
 // The preview panel's main path on a real desktop: resting the pointer on the dock's button of an
-// application shows its windows' live thumbnails next to the button; a card activates, minimizes and
-// closes its window; leaving ends the panel.
+// application shows its windows' live thumbnails next to the button; a card activates, minimizes,
+// restores and closes its window; leaving ends the panel.
 #include <gtest/gtest.h>
 
 #include "platform/x11/testing/test_client.h"
@@ -30,7 +30,7 @@ struct DockCase {
 
 class PanelEndToEnd : public ::testing::TestWithParam<DockCase> {};
 
-TEST_P(PanelEndToEnd, HoverShowsLiveCardsThatActivateMinimizeAndClose) {
+TEST_P(PanelEndToEnd, HoverShowsLiveCardsThatActivateMinimizeRestoreAndClose) {
   xt::XSessionOptions options;
   options.dock = GetParam().dock;
   LumoraOnX desktop(options);
@@ -94,6 +94,13 @@ TEST_P(PanelEndToEnd, HoverShowsLiveCardsThatActivateMinimizeAndClose) {
     const auto size = now != 0 ? x.frame(now) : std::nullopt;
     return size && size->size == oneCard;
   })) << "the panel did not refresh to one card";
+
+  // A click on the card left, the minimized window's, restores that window and brings it forward.
+  const auto onlyCard = x.frame(desktop.panel());
+  ASSERT_TRUE(onlyCard);
+  desktop.clickAt(middle(*onlyCard));
+  EXPECT_TRUE(LumoraOnX::waitFor([&] { return !desktop.isMinimized(chosen) && desktop.activeWindow() == chosen; }))
+      << "the minimized window was not restored and activated";
 
   // The pointer leaves for the desktop: the panel goes after the grace period.
   x.movePointer(options.width / 2, 40);
