@@ -58,7 +58,10 @@ Rect iconGeometry(XConnection& x, xcb_window_t window) { return x.iconGeometry(w
 bool isPublishedIn(const Rect& dock, XConnection& x, xcb_window_t window, bool emptyToo) {
   if (x.items(window, "_NET_WM_ICON_GEOMETRY").size() != 4) return false;
   const Rect published = iconGeometry(x, window);
-  return encloses(dock, published) || (emptyToo && dock.contains(published.origin));
+  // An empty rectangle stands where the item starts to grow: inside the dock or on its edge.
+  const bool onTheDock = published.origin.x >= dock.minX() && published.origin.x <= dock.maxX() &&
+                         published.origin.y >= dock.minY() && published.origin.y <= dock.maxY();
+  return encloses(dock, published) || (emptyToo && onTheDock);
 }
 
 std::string windowTypeName(XConnection& x, xcb_window_t window) {
