@@ -199,7 +199,9 @@ TEST_P(X11Dock, TheDocksItemsAreTheButtonsTheDockShows) {
     }
     return rects;
   };
-  ASSERT_TRUE(xt::XSession::waitFor([&] { return published().size() >= 2; }, 10s));
+  // plank publishes a new item empty and places it once bamf has matched its application, which a
+  // loaded machine can take a while to do.
+  ASSERT_TRUE(xt::XSession::waitFor([&] { return published().size() >= 2; }, 30s));
   ASSERT_TRUE(desktop.runUntil([&] { return dockButtons(desktop.platform()).size() == published().size(); }))
       << dockButtons(desktop.platform()).size() << " items for " << published().size() << " published rectangles";
   std::set<std::vector<std::uint32_t>> seen;

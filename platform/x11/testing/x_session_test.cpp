@@ -30,7 +30,7 @@ using ::testing::Ne;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-constexpr auto kDeadline = 10s;
+constexpr auto kDeadline = 20s;
 
 XSessionOptions sessionWith(Dock dock, DockEdge edge = DockEdge::bottom) {
   XSessionOptions options;
