@@ -84,7 +84,7 @@ class World {
     session_ = xt::XSession::start(sessionOptions());
     hovered_ = openWindows(kHoveredWindows, "documents Documents", "ff8000", "Document");
     other_ = openWindows(kOtherWindows, "sheets Sheets", "3366cc", "Sheet");
-    xt::XSession::waitFor(
+    session_->waitFor(
         [this] { return session_->connection().clientList().size() >= kHoveredWindows + kOtherWindows; }, 60s);
 
     setenv("DISPLAY", session_->display().c_str(), 1);

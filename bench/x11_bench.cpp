@@ -91,7 +91,7 @@ struct Bench {
     client->command("many " + std::to_string(kListedWindows) + " 300 200 336699 Listed");
     large = client->newWindow(kCaptureWidth, kCaptureHeight, 0xC04020, "normal", "Large");
     client->sync();
-    xt::XSession::waitFor([&] { return session->connection().clientList().size() >= kListedWindows + 1; }, 60s);
+    session->waitFor([&] { return session->connection().clientList().size() >= kListedWindows + 1; }, 60s);
     setenv("DISPLAY", session->display().c_str(), 1);
     connection = x11::XConnection::open(session->display());
     capture = std::make_unique<x11::WindowCapture>(*connection);

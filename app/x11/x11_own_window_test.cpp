@@ -82,7 +82,7 @@ class X11OwnWindowTest : public ::testing::Test {
 
   // Runs Qt's loop until `condition` holds; false when the deadline passed first.
   static bool settle(const std::function<bool()>& condition) {
-    return testing::XSession::waitFor(
+    return session_->waitFor(
         [&] {
           QApplication::processEvents();
           session_->connection().sync();

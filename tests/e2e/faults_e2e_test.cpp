@@ -26,7 +26,7 @@ void hoverAndLeave(LumoraOnX& desktop, xcb_window_t window, std::uint32_t colour
   ASSERT_NE(desktop.hoverUntilPanel(middle(*button)), 0u) << "no panel on the button";
   EXPECT_EQ(desktop.cardsShowing({{window, colour}}).size(), 1u) << "the card does not show the window";
   desktop.x().movePointer(desktop.session().options().width / 2, 40);
-  EXPECT_TRUE(LumoraOnX::waitFor([&] { return desktop.panel() == 0; }));
+  EXPECT_TRUE(desktop.waitFor([&] { return desktop.panel() == 0; }));
 }
 
 struct RestartCase {
@@ -50,7 +50,7 @@ TEST_P(SessionRestart, HoveringWorksAgainOnceItIsBack) {
   if (!GetParam().line.empty()) {
     std::string line = GetParam().line;
     line.replace(line.find('%'), 1, std::to_string(GetParam().newPid(desktop.session())));
-    EXPECT_TRUE(LumoraOnX::waitFor([&] { return desktop.linesEqualTo(line) == 1; })) << "expected once: " << line;
+    EXPECT_TRUE(desktop.waitFor([&] { return desktop.linesEqualTo(line) == 1; })) << "expected once: " << line;
   }
   hoverAndLeave(desktop, window, kRed);
   EXPECT_TRUE(desktop.lumora().running());
@@ -86,7 +86,7 @@ TEST(ClientFault, AClientKilledWhileItsCardsShowTakesThePanelAwayAndLumoraGoesOn
 
   // The pointer stays on the button: the panel goes with the application's last window.
   client->kill();
-  EXPECT_TRUE(LumoraOnX::waitFor([&] { return desktop.panel() == 0; })) << "the panel outlived the client";
+  EXPECT_TRUE(desktop.waitFor([&] { return desktop.panel() == 0; })) << "the panel outlived the client";
   EXPECT_TRUE(desktop.lumora().running());
 
   // Another client's window gets its panel as before, once the pointer came to its button anew (resting

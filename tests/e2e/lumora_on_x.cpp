@@ -173,7 +173,7 @@ std::optional<platform::Rect> LumoraOnX::dockButton(xcb_window_t window) {
 }
 
 bool LumoraOnX::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
-  return xt::XSession::waitFor(condition, deadline);
+  return session_->waitFor(condition, deadline);
 }
 
 double shareOfColour(const platform::ImageData& image, const platform::Rect& area, std::uint32_t rgb, int tolerance) {

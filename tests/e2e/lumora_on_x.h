@@ -74,7 +74,7 @@ class LumoraOnX {
   // published none within the deadline.
   std::optional<platform::Rect> dockButton(xcb_window_t window);
 
-  static bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kDeadline);
+  bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kDeadline);
 
   // Long enough for sanitizer builds on a loaded machine; only a failure waits this long.
   static constexpr std::chrono::milliseconds kDeadline{15000};

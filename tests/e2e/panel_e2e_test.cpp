@@ -41,7 +41,7 @@ TEST_P(PanelEndToEnd, HoverShowsLiveCardsThatActivateMinimizeRestoreAndClose) {
   const auto button = desktop.dockButton(red);
   ASSERT_TRUE(button) << "the dock never showed the client's window";
   // openbox focuses the newest window.
-  ASSERT_TRUE(LumoraOnX::waitFor([&] { return desktop.activeWindow() == blue; }));
+  ASSERT_TRUE(desktop.waitFor([&] { return desktop.activeWindow() == blue; }));
   const xcb_window_t activeBefore = blue;
 
   const xcb_window_t panel = desktop.hoverUntilPanel(middle(*button));
@@ -68,9 +68,9 @@ TEST_P(PanelEndToEnd, HoverShowsLiveCardsThatActivateMinimizeRestoreAndClose) {
   const xcb_window_t chosen = activeBefore == red ? blue : red;
   const xcb_window_t other = chosen == red ? blue : red;
   desktop.clickAt(middle(cards[chosen]));
-  EXPECT_TRUE(LumoraOnX::waitFor([&] { return desktop.activeWindow() == chosen && desktop.stacksAbove(chosen, other); }))
+  EXPECT_TRUE(desktop.waitFor([&] { return desktop.activeWindow() == chosen && desktop.stacksAbove(chosen, other); }))
       << "active " << xt::hexId(desktop.activeWindow()) << ", chosen " << xt::hexId(chosen);
-  EXPECT_TRUE(LumoraOnX::waitFor([&] { return desktop.panel() == 0; })) << "the panel stayed after the click";
+  EXPECT_TRUE(desktop.waitFor([&] { return desktop.panel() == 0; })) << "the panel stayed after the click";
 
   // Away and back: the panel opens afresh; the minimize button of a card minimizes its window.
   x.movePointer(options.width / 2, 40);
@@ -80,16 +80,16 @@ TEST_P(PanelEndToEnd, HoverShowsLiveCardsThatActivateMinimizeRestoreAndClose) {
   const Point onChosen = middle(cards[chosen]);
   x.movePointer(static_cast<int>(onChosen.x), static_cast<int>(onChosen.y));
   desktop.clickAt(offset(cards[chosen], kMinimizeButton));
-  EXPECT_TRUE(LumoraOnX::waitFor([&] { return desktop.isMinimized(chosen); })) << "the window was not minimized";
+  EXPECT_TRUE(desktop.waitFor([&] { return desktop.isMinimized(chosen); })) << "the window was not minimized";
   EXPECT_FALSE(desktop.isMinimized(other));
 
   // The close button of the other card closes its window; the panel refreshes to the one card left.
   const Point onOther = middle(cards[other]);
   x.movePointer(static_cast<int>(onOther.x), static_cast<int>(onOther.y));
   desktop.clickAt(offset(cards[other], kCloseButton));
-  EXPECT_TRUE(LumoraOnX::waitFor([&] { return !x.exists(other); })) << "the window was not closed";
+  EXPECT_TRUE(desktop.waitFor([&] { return !x.exists(other); })) << "the window was not closed";
   const platform::Size oneCard = panelSizeFor({frames.front()});
-  EXPECT_TRUE(LumoraOnX::waitFor([&] {
+  EXPECT_TRUE(desktop.waitFor([&] {
     const xcb_window_t now = desktop.panel();
     const auto size = now != 0 ? x.frame(now) : std::nullopt;
     return size && size->size == oneCard;
@@ -99,12 +99,12 @@ TEST_P(PanelEndToEnd, HoverShowsLiveCardsThatActivateMinimizeRestoreAndClose) {
   const auto onlyCard = x.frame(desktop.panel());
   ASSERT_TRUE(onlyCard);
   desktop.clickAt(middle(*onlyCard));
-  EXPECT_TRUE(LumoraOnX::waitFor([&] { return !desktop.isMinimized(chosen) && desktop.activeWindow() == chosen; }))
+  EXPECT_TRUE(desktop.waitFor([&] { return !desktop.isMinimized(chosen) && desktop.activeWindow() == chosen; }))
       << "the minimized window was not restored and activated";
 
   // The pointer leaves for the desktop: the panel goes after the grace period.
   x.movePointer(options.width / 2, 40);
-  EXPECT_TRUE(LumoraOnX::waitFor([&] { return desktop.panel() == 0; })) << "the panel stayed after the pointer left";
+  EXPECT_TRUE(desktop.waitFor([&] { return desktop.panel() == 0; })) << "the panel stayed after the pointer left";
   EXPECT_TRUE(desktop.lumora().running());
 }
 

@@ -28,7 +28,7 @@ xcb_window_t windowOn(LumoraOnX& desktop, xt::TestClient& client, const Rect& mo
   const int x = static_cast<int>(monitor.minX()) + 100;
   const int y = static_cast<int>(monitor.minY()) + 100;
   client.command("geometry " + xt::hexId(window) + " " + std::to_string(x) + " " + std::to_string(y) + " 400 300");
-  EXPECT_TRUE(LumoraOnX::waitFor([&] {
+  EXPECT_TRUE(desktop.waitFor([&] {
     const auto frame = desktop.x().frame(window);
     return frame && monitor.contains(frame->origin);
   })) << "the window did not reach the monitor";
@@ -56,19 +56,19 @@ TEST_P(TwoMonitors, ThePanelOpensOnTheMonitorOfTheHoveredButtonAndStaysInsideIt)
     const xcb_window_t window = windowOn(desktop, client, monitor, colour);
     // tint2 moves the button to the monitor's own panel a moment after the window got there.
     std::optional<Rect> button;
-    ASSERT_TRUE(LumoraOnX::waitFor([&] { return (button = desktop.dockButton(window)) && encloses(monitor, *button); }))
+    ASSERT_TRUE(desktop.waitFor([&] { return (button = desktop.dockButton(window)) && encloses(monitor, *button); }))
         << "the window's button is not on its monitor's panel";
     const xcb_window_t panel = desktop.hoverUntilPanel(middle(*button));
     ASSERT_NE(panel, 0u);
     // The panel maps where it last stood and is placed right after.
     std::optional<Rect> frame;
-    EXPECT_TRUE(LumoraOnX::waitFor([&] { return (frame = desktop.x().frame(panel)) && encloses(monitor, *frame); }))
+    EXPECT_TRUE(desktop.waitFor([&] { return (frame = desktop.x().frame(panel)) && encloses(monitor, *frame); }))
         << "panel at " << frame->minX() << "," << frame->minY() << " " << frame->size.width << "x" << frame->size.height;
     ASSERT_TRUE(frame);
     EXPECT_LE(frame->maxY(), button->minY());
     EXPECT_GE(frame->maxY(), button->minY() - 30);
     desktop.x().movePointer(static_cast<int>(monitor.midX()), 40);
-    EXPECT_TRUE(LumoraOnX::waitFor([&] { return desktop.panel() == 0; }));
+    EXPECT_TRUE(desktop.waitFor([&] { return desktop.panel() == 0; }));
     // One window at a time: the application's one button is the one hovered.
     client.command("destroy " + xt::hexId(window));
   }
@@ -91,12 +91,12 @@ TEST(Screens, OnAHiDpiScreenThePanelStandsBesideTheButtonWithSharpThumbnails) {
   xt::TestClient client(desktop.session());
   const xcb_window_t striped = client.newWindow(300, 200, kRed, "normal", "Striped window");
   const xcb_window_t plain = client.newWindow(300, 200, kBlue, "normal", "Plain window");
-  ASSERT_TRUE(LumoraOnX::waitFor([&] { return desktop.x().items(striped, "_NET_FRAME_EXTENTS").size() == 4; }));
+  ASSERT_TRUE(desktop.waitFor([&] { return desktop.x().items(striped, "_NET_FRAME_EXTENTS").size() == 4; }));
   const auto extents = desktop.x().items(striped, "_NET_FRAME_EXTENTS");  // left, right, top, bottom
   const int width = kThumbnailPixels - static_cast<int>(extents[0] + extents[1]);
   for (const xcb_window_t window : {striped, plain}) {
     client.command("resize " + xt::hexId(window) + " " + std::to_string(width) + " 200");
-    ASSERT_TRUE(LumoraOnX::waitFor([&] { return desktop.decoratedFrame(window)->size.width == kThumbnailPixels; }));
+    ASSERT_TRUE(desktop.waitFor([&] { return desktop.decoratedFrame(window)->size.width == kThumbnailPixels; }));
   }
   client.command("stripes " + xt::hexId(striped) + " ffffff 000000");
 
@@ -124,7 +124,7 @@ TEST(Screens, OnAHiDpiScreenThePanelStandsBesideTheButtonWithSharpThumbnails) {
   const int from = static_cast<int>(stripedArea.minX() + stripedArea.size.width / 4);
   const int to = static_cast<int>(stripedArea.maxX() - stripedArea.size.width / 4);
   int alternations = 0;
-  EXPECT_TRUE(LumoraOnX::waitFor([&] {
+  EXPECT_TRUE(desktop.waitFor([&] {
     const auto screen = desktop.x().captureRoot();
     const auto grey = [&](int x) {
       return screen.rgba[(static_cast<std::size_t>(row) * static_cast<std::size_t>(screen.width) + static_cast<std::size_t>(x)) * 4];

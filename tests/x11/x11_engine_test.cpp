@@ -46,7 +46,7 @@ TEST(X11Engine, DiscoveryFindsExactlyTheClientWindowsWithTheirTitlesAndFrames) {
   const xcb_window_t beta = client.newWindow(300, 220, 0x22AA22, "dialog", "Beta — ünïcode");
   client.newWindow(250, 200, 0x2222CC, "utility", "Palette");  // taskbars skip utility windows
   desktop.session().spawn({"xterm", "-title", "Term", "-geometry", "60x20"});
-  ASSERT_TRUE(xt::XSession::waitFor([&] { return desktop.x().clientList().size() >= 5; }, 10s));
+  ASSERT_TRUE(desktop.session().waitFor([&] { return desktop.x().clientList().size() >= 5; }, 10s));
 
   desktop.startTracking();
   ASSERT_TRUE(desktop.runUntil([&] { return desktop.windows().size() >= 3; }));
@@ -201,7 +201,7 @@ TEST_P(X11Dock, TheDocksItemsAreTheButtonsTheDockShows) {
   };
   // plank publishes a new item empty and places it once bamf has matched its application, which a
   // loaded machine can take a while to do.
-  ASSERT_TRUE(xt::XSession::waitFor([&] { return published().size() >= 2; }, 30s));
+  ASSERT_TRUE(desktop.session().waitFor([&] { return published().size() >= 2; }, 30s));
   ASSERT_TRUE(desktop.runUntil([&] { return dockButtons(desktop.platform()).size() == published().size(); }))
       << dockButtons(desktop.platform()).size() << " items for " << published().size() << " published rectangles";
   std::set<std::vector<std::uint32_t>> seen;

@@ -5,6 +5,7 @@
 //   (Xvfb): rests the pointer on a dock button and
 //                                           writes screenshots of the whole X
 //                                           screen into DIR
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -29,13 +30,13 @@ using lumora::tools::TrySessionOptions;
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-void require(bool condition, const std::string &what, TrySession &session) {
+void require(bool condition, const std::string& what, TrySession& session) {
   if (condition) return;
   throw std::runtime_error(what + "; Lumora printed:\n" + session.lumoraOutput());
 }
 
 // The screen's pixels inside `area` (clipped to the screen).
-std::vector<std::uint8_t> pixelsIn(XSession &session, const Rect &area) {
+std::vector<std::uint8_t> pixelsIn(XSession& session, const Rect& area) {
   const lumora::platform::ImageData screen = session.connection().captureRoot();
   std::vector<std::uint8_t> pixels;
   const int left = std::max(0, static_cast<int>(area.minX()));
@@ -50,9 +51,9 @@ std::vector<std::uint8_t> pixelsIn(XSession &session, const Rect &area) {
 
 // Waits until Lumora shows `count` windows and what they show has stopped
 // changing (the fade-in done, every thumbnail in); the last of them.
-Rect awaitSettledWindows(TrySession &session, std::size_t count, const std::function<void()> &nudge) {
+Rect awaitSettledWindows(TrySession& session, std::size_t count, const std::function<void()>& nudge) {
   std::vector<Rect> windows;
-  const bool shown = XSession::waitFor(
+  const bool shown = session.session().waitFor(
       [&] {
         windows = session.lumoraWindows();
         if (windows.size() < count) nudge();
@@ -61,13 +62,17 @@ Rect awaitSettledWindows(TrySession &session, std::size_t count, const std::func
       30s);
   require(shown, "Lumora's window did not show", session);
   Rect area = windows.back();
+  // Settled: the same pixels for a fifth of a second (longer than a step of any fade).
   std::vector<std::uint8_t> before;
-  const bool settled = XSession::waitFor(
+  auto lastChange = std::chrono::steady_clock::now();
+  const bool settled = session.session().waitFor(
       [&] {
         std::vector<std::uint8_t> now = pixelsIn(session.session(), area);
-        const bool same = now == before;
-        before = std::move(now);
-        return same;
+        if (now != before) {
+          before = std::move(now);
+          lastChange = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - lastChange >= 200ms;
       },
       10s);
   require(settled, "Lumora's window kept changing", session);
@@ -76,9 +81,9 @@ Rect awaitSettledWindows(TrySession &session, std::size_t count, const std::func
 
 // Rests the pointer on the test client's dock button until the panel shows; the
 // panel's frame.
-Rect hoverClientButton(TrySession &session) {
+Rect hoverClientButton(TrySession& session) {
   std::optional<Rect> button;
-  require(XSession::waitFor([&] { return (button = session.clientButton()).has_value(); }, 20s),
+  require(session.session().waitFor([&] { return (button = session.clientButton()).has_value(); }, 20s),
           "the dock did not show a button for the test client", session);
   const Point onButton{button->midX(), button->midY()};
   const Point away{session.session().options().width / 2.0, session.session().options().height / 3.0};
@@ -98,7 +103,7 @@ struct Scene {
   TrySessionOptions options;
 };
 
-int writeScreenshots(const std::filesystem::path &folder) {
+int writeScreenshots(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   TrySessionOptions tint2;
   tint2.session.dock = Dock::tint2;
@@ -109,7 +114,7 @@ int writeScreenshots(const std::filesystem::path &folder) {
   large.largePreview = true;
   const std::vector<Scene> scenes{
       {"panel-tint2.png", tint2}, {"panel-plank-left.png", plank}, {"large-preview.png", large}};
-  for (const Scene &scene : scenes) {
+  for (const Scene& scene : scenes) {
     TrySession session(scene.options);
     const Rect panel = hoverClientButton(session);
     if (scene.options.largePreview) {
@@ -139,20 +144,20 @@ int runNested() {
   std::signal(SIGINT, [](int) { stopRequested = 1; });
   std::signal(SIGTERM, [](int) { stopRequested = 1; });
   // Closing Xephyr's window ends the server, and Lumora with it.
-  XSession::waitFor([&] { return stopRequested != 0 || !session.lumoraRuns(); }, std::chrono::hours(24 * 365));
+  session.session().waitFor([&] { return stopRequested != 0 || !session.lumoraRuns(); }, std::chrono::hours(24 * 365));
   return 0;
 }
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
     if (args.empty()) return runNested();
     if (args.size() == 2 && args[0] == "--screenshots") return writeScreenshots(args[1]);
     std::cerr << "usage: lumora-try-desktop [--screenshots FOLDER]\n";
     return 2;
-  } catch (const std::exception &error) {
+  } catch (const std::exception& error) {
     std::cerr << "lumora-try-desktop: " << error.what() << "\n";
     return 1;
   }

@@ -26,10 +26,10 @@ struct TrySessionOptions {
 // no arguments.
 class TrySession {
  public:
-  explicit TrySession(const TrySessionOptions &options);
+  explicit TrySession(const TrySessionOptions& options);
   ~TrySession();
 
-  platform::x11::testing::XSession &session() { return *session_; }
+  platform::x11::testing::XSession& session() { return *session_; }
   pid_t lumoraPid() const { return lumora_->pid(); }
   bool lumoraRuns() { return lumora_->running(); }
   // What Lumora printed so far, its last lines.
@@ -49,7 +49,7 @@ class TrySession {
   std::unique_ptr<platform::x11::testing::XSession> session_;
   std::unique_ptr<platform::x11::testing::TestClient> client_;
   std::vector<xcb_window_t> clientWindows_;
-  platform::x11::testing::ChildProcess *lumora_ = nullptr;
+  platform::x11::testing::ChildProcess* lumora_ = nullptr;
 };
 
 }  // namespace lumora::tools

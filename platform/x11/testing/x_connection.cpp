@@ -1,5 +1,6 @@
 #include "platform/x11/testing/x_connection.h"
 
+#include <poll.h>
 #include <sys/uio.h>
 #include <xcb/randr.h>
 #include <xcb/xcbext.h>
@@ -39,9 +40,30 @@ XConnection::XConnection(const std::string& display) {
   auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
   for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
   screen_ = screens.data;
+  // Activity on the screen wakes a test waiting for a condition (awaitActivity).
+  const std::uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(connection_, screen_->root, XCB_CW_EVENT_MASK, &events);
+  xcb_flush(connection_);
 }
 
 XConnection::~XConnection() { xcb_disconnect(connection_); }
+
+bool XConnection::dropEvents() {
+  bool any = false;
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+    std::free(event);
+    any = true;
+  }
+  return any;
+}
+
+bool XConnection::awaitActivity(std::chrono::milliseconds longest) {
+  xcb_flush(connection_);
+  if (dropEvents()) return true;
+  pollfd socket{xcb_get_file_descriptor(connection_), POLLIN, 0};
+  ::poll(&socket, 1, static_cast<int>(longest.count()));
+  return dropEvents();
+}
 
 xcb_atom_t XConnection::atom(std::string_view name) {
   if (auto known = atoms_.find(name); known != atoms_.end()) return known->second;

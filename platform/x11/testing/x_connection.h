@@ -3,6 +3,7 @@
 #include <sys/types.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -82,8 +83,17 @@ class XConnection {
 
   // A round trip: every request sent before has been handled.
   void sync();
+  // Waits until the server reports activity on the screen (a top-level window created, mapped,
+  // moved or gone; a property of the root changed), at most `longest`, and drops what it reported.
+  // Whether anything was reported.
+  bool awaitActivity(std::chrono::milliseconds longest);
+  // The server closed the connection (it ended, or a nested server's window was closed).
+  bool isLost() const { return xcb_connection_has_error(connection_) != 0; }
 
  private:
+  // Drops the events read so far; whether there were any.
+  bool dropEvents();
+
   xcb_connection_t* connection_ = nullptr;
   xcb_screen_t* screen_ = nullptr;
   std::map<std::string, xcb_atom_t, std::less<>> atoms_;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
 #include "platform/x11/testing/session_files.h"
 #include "platform/x11/testing/test_client.h"
@@ -19,7 +18,7 @@ namespace {
 
 // Long enough for a loaded machine running sanitizer builds; only a failure waits this long.
 constexpr std::chrono::seconds kStartDeadline{20};
-constexpr std::chrono::milliseconds kPollInterval{10};
+constexpr std::chrono::milliseconds kRecheckInterval{10};
 // How long a program that failed gets to finish ending, so that its end can be told.
 constexpr std::chrono::seconds kExitGrace{2};
 constexpr const char* kBamfDaemon = "/usr/libexec/bamf/bamfdaemon";
@@ -293,8 +292,12 @@ bool XSession::waitFor(const std::function<bool()>& condition, std::chrono::mill
   const auto end = std::chrono::steady_clock::now() + deadline;
   for (;;) {
     if (condition()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(kPollInterval);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
+    // Without its server (stopped, or gone) the session has nothing left to wait on.
+    if (!connection_ || connection_->isLost()) return condition();
+    connection_->awaitActivity(std::min(kRecheckInterval, left));
   }
 }
 

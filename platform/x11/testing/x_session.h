@@ -82,8 +82,10 @@ class XSession {
   // Every process the session started and has not reaped yet, helpers included.
   std::vector<pid_t> processIds() const;
 
-  // Polls `condition` until it holds or the deadline passes; whether it held.
-  static bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline);
+  // Checks `condition` until it holds or the deadline passes, whether it held: again at once after
+  // each activity the server reports, and at the latest every few milliseconds (a client window's
+  // own properties, a process or a program's output change without it).
+  bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline);
 
   // The whole screen as it shows now.
   Image screenshot();

@@ -136,11 +136,11 @@ TEST_P(DockSessionTest, ClientWindowsAreListedWithTheirTitlesAndTheDockPublishes
   const xcb_window_t second = client.newWindow(320, 200, 0x2040d0, "normal", "Second window");
   session->spawn({"xterm", "-title", "A terminal"});
 
-  ASSERT_TRUE(XSession::waitFor([&] { return isListed(x, first) && isListed(x, second); }, kDeadline));
+  ASSERT_TRUE(session->waitFor([&] { return isListed(x, first) && isListed(x, second); }, kDeadline));
   EXPECT_EQ(x.text(first, "_NET_WM_NAME"), "First window");
   EXPECT_EQ(x.text(second, "_NET_WM_NAME"), "Second window");
   xcb_window_t terminal = 0;
-  ASSERT_TRUE(XSession::waitFor(
+  ASSERT_TRUE(session->waitFor(
       [&] {
         for (xcb_window_t w : x.clientList()) {
           if (x.text(w, "WM_NAME") == "A terminal") terminal = w;
@@ -154,7 +154,7 @@ TEST_P(DockSessionTest, ClientWindowsAreListedWithTheirTitlesAndTheDockPublishes
   const std::vector<xcb_window_t> windows{first, second, terminal};
   const bool emptyToo = c.dock == Dock::plank;
   for (xcb_window_t window : windows) {
-    EXPECT_TRUE(XSession::waitFor([&] { return isPublishedIn(dock(), x, window, emptyToo); }, kDeadline))
+    EXPECT_TRUE(session->waitFor([&] { return isPublishedIn(dock(), x, window, emptyToo); }, kDeadline))
         << c.name << ": window " << hexId(window) << " shows at " << describe(iconGeometry(x, window))
         << ", outside the dock at " << describe(dock());
   }
@@ -171,7 +171,7 @@ TEST_P(DockSessionTest, ClientWindowsAreListedWithTheirTitlesAndTheDockPublishes
   session->stopDock();
   session->startDock();
   for (xcb_window_t window : windows) {
-    EXPECT_TRUE(XSession::waitFor([&] { return isPublishedIn(dock(), x, window, false); }, kDeadline))
+    EXPECT_TRUE(session->waitFor([&] { return isPublishedIn(dock(), x, window, false); }, kDeadline))
         << c.name << " restarted: window " << hexId(window) << " shows at " << describe(iconGeometry(x, window))
         << ", outside the dock at " << describe(dock());
   }
@@ -212,7 +212,7 @@ TEST_P(HiddenDockTest, AHidingDockPublishesItsOwnWay) {
   XConnection& x = session->connection();
   TestClient client(*session);
   const xcb_window_t window = client.newWindow(200, 150, 0x40a040, "normal", "Behind a hidden dock");
-  ASSERT_TRUE(XSession::waitFor([&] { return isListed(x, window); }, kDeadline));
+  ASSERT_TRUE(session->waitFor([&] { return isListed(x, window); }, kDeadline));
   // plank publishes a window that comes while it runs as an empty rectangle, and again only when
   // its layout changes; the window it finds at its start is laid out at once.
   session->stopDock();
@@ -227,28 +227,28 @@ TEST_P(HiddenDockTest, AHidingDockPublishesItsOwnWay) {
   const auto hidden = [&] { return shownThickness(*session, dockWindow) <= 4; };
 
   movePointer(640, 300);
-  ASSERT_TRUE(XSession::waitFor(hidden, kDeadline)) << "hidden while the pointer is away: " << describe(dock());
+  ASSERT_TRUE(session->waitFor(hidden, kDeadline)) << "hidden while the pointer is away: " << describe(dock());
   const auto expectHiddenRectangle = [&] {
     if (c.dock == Dock::plank) {
-      EXPECT_TRUE(XSession::waitFor([&] { return iconGeometry(x, window).size == Size{0, 0}; }, kDeadline))
+      EXPECT_TRUE(session->waitFor([&] { return iconGeometry(x, window).size == Size{0, 0}; }, kDeadline))
           << describe(iconGeometry(x, window));
       EXPECT_FALSE(encloses(Rect{{0, 0}, {1280, 800}}, Rect{iconGeometry(x, window).origin, {1, 1}}))
           << "off the screen with the dock: " << describe(iconGeometry(x, window));
     } else {
       // The shown task bar's rectangle stays, outside the strip left of it.
-      EXPECT_TRUE(XSession::waitFor([&] { return !iconGeometry(x, window).isEmpty(); }, kDeadline));
+      EXPECT_TRUE(session->waitFor([&] { return !iconGeometry(x, window).isEmpty(); }, kDeadline));
       EXPECT_FALSE(encloses(dock(), iconGeometry(x, window))) << describe(iconGeometry(x, window));
     }
   };
   expectHiddenRectangle();
 
   movePointer(c.edge == DockEdge::bottom ? dock().midX() : 0, c.edge == DockEdge::bottom ? 799 : dock().midY());
-  ASSERT_TRUE(XSession::waitFor([&] { return !hidden(); }, kDeadline)) << "shown at the edge: " << describe(dock());
-  EXPECT_TRUE(XSession::waitFor([&] { return encloses(dock(), iconGeometry(x, window)); }, kDeadline))
+  ASSERT_TRUE(session->waitFor([&] { return !hidden(); }, kDeadline)) << "shown at the edge: " << describe(dock());
+  EXPECT_TRUE(session->waitFor([&] { return encloses(dock(), iconGeometry(x, window)); }, kDeadline))
       << describe(iconGeometry(x, window));
 
   movePointer(640, 300);
-  ASSERT_TRUE(XSession::waitFor(hidden, kDeadline));
+  ASSERT_TRUE(session->waitFor(hidden, kDeadline));
   expectHiddenRectangle();
 }
 
@@ -265,7 +265,7 @@ TEST(XSessionTest, TheWindowManagerAndTheDockCanBeRestarted) {
   XConnection& x = session->connection();
   TestClient client(*session);
   const xcb_window_t window = client.newWindow(300, 200, 0x808080, "normal", "Survivor");
-  ASSERT_TRUE(XSession::waitFor([&] { return isListed(x, window); }, kDeadline));
+  ASSERT_TRUE(session->waitFor([&] { return isListed(x, window); }, kDeadline));
 
   const pid_t oldWindowManager = session->windowManagerPid();
   session->stopWindowManager();
@@ -275,7 +275,7 @@ TEST(XSessionTest, TheWindowManagerAndTheDockCanBeRestarted) {
   session->startWindowManager();
   EXPECT_THAT(session->windowManagerPid(), AllOf(Ne(0), Ne(oldWindowManager)));
   EXPECT_TRUE(x.windowManagerAnswers());
-  EXPECT_TRUE(XSession::waitFor([&] { return isListed(x, window); }, kDeadline)) << "the new one manages the window";
+  EXPECT_TRUE(session->waitFor([&] { return isListed(x, window); }, kDeadline)) << "the new one manages the window";
 
   const pid_t oldDock = session->dockPid();
   session->stopDock();
@@ -297,7 +297,7 @@ TEST(XSessionTest, Tint2HoldsASystemTrayWhenAskedAndXvfbNoGlxUnlessAsked) {
   options.tint2Systray = true;
   auto session = XSession::start(options);
   XConnection& x = session->connection();
-  ASSERT_TRUE(XSession::waitFor([&] { return systemTrayOwner(x) != 0; }, kDeadline));
+  ASSERT_TRUE(session->waitFor([&] { return systemTrayOwner(x) != 0; }, kDeadline));
   EXPECT_EQ(x.ownerPid(systemTrayOwner(x)), session->dockPid());
 }
 
@@ -382,7 +382,7 @@ class TestClientWithoutWindowManagerTest : public TestClientCommandsTest {
 
 TEST_F(TestClientCommandsTest, NewMapsAWindowWithItsSizeNamesClassProcessProtocolsIconAndColour) {
   const xcb_window_t window = client.newWindow(240, 160, 0x3366cc, "normal", "Grüße 🎉  two spaces");
-  ASSERT_TRUE(XSession::waitFor([&] { return x.isViewable(window) && isListed(x, window); }, kDeadline));
+  ASSERT_TRUE(session->waitFor([&] { return x.isViewable(window) && isListed(x, window); }, kDeadline));
   const Rect frame = *x.frame(window);
   EXPECT_EQ(frame.size, (Size{240, 160}));
   EXPECT_EQ(windowTypeName(x, window), "_NET_WM_WINDOW_TYPE_NORMAL");
@@ -444,7 +444,7 @@ TEST_F(TestClientWithoutWindowManagerTest, TitleCommandsSetTheNamesTheySay) {
 
   client.command("rename-storm " + id + " 40 200");
   client.sync();  // answered during the storm
-  EXPECT_TRUE(XSession::waitFor([&] { return x.text(window, "_NET_WM_NAME") == "storm 40"; }, kDeadline));
+  EXPECT_TRUE(session->waitFor([&] { return x.text(window, "_NET_WM_NAME") == "storm 40"; }, kDeadline));
   EXPECT_EQ(x.text(window, "WM_NAME"), "storm 40");
 }
 
@@ -493,23 +493,23 @@ TEST_F(TestClientWithoutWindowManagerTest, HostilePropertiesAreSetAsGiven) {
 TEST_F(TestClientCommandsTest, StateCommandsIconifyWithdrawMapAndDestroy) {
   const xcb_window_t window = client.newWindow(100, 100, 0x804000, "normal", "Stateful");
   const std::string id = hexId(window);
-  ASSERT_TRUE(XSession::waitFor([&] { return wmState(x, window) == 1; }, kDeadline));
+  ASSERT_TRUE(session->waitFor([&] { return wmState(x, window) == 1; }, kDeadline));
 
   client.command("iconify " + id);
-  EXPECT_TRUE(XSession::waitFor([&] { return wmState(x, window) == 3; }, kDeadline));
+  EXPECT_TRUE(session->waitFor([&] { return wmState(x, window) == 3; }, kDeadline));
   EXPECT_THAT(x.items(window, "_NET_WM_STATE"), Contains(x.atom("_NET_WM_STATE_HIDDEN")));
   client.command("map " + id);
-  EXPECT_TRUE(XSession::waitFor([&] { return wmState(x, window) == 1 && x.isViewable(window); }, kDeadline));
+  EXPECT_TRUE(session->waitFor([&] { return wmState(x, window) == 1 && x.isViewable(window); }, kDeadline));
 
   client.command("unmap " + id);
-  EXPECT_TRUE(XSession::waitFor([&] { return !isListed(x, window); }, kDeadline)) << "withdrawn";
+  EXPECT_TRUE(session->waitFor([&] { return !isListed(x, window); }, kDeadline)) << "withdrawn";
   EXPECT_EQ(wmState(x, window), 0u);
   client.command("map " + id);
-  EXPECT_TRUE(XSession::waitFor([&] { return isListed(x, window); }, kDeadline));
+  EXPECT_TRUE(session->waitFor([&] { return isListed(x, window); }, kDeadline));
 
   client.command("destroy " + id);
   EXPECT_FALSE(x.exists(window));
-  EXPECT_TRUE(XSession::waitFor([&] { return !isListed(x, window); }, kDeadline));
+  EXPECT_TRUE(session->waitFor([&] { return !isListed(x, window); }, kDeadline));
 }
 
 TEST_F(TestClientCommandsTest, ACloseRequestDestroysTheWindowWithoutAWord) {
@@ -523,7 +523,7 @@ TEST_F(TestClientCommandsTest, ACloseRequestDestroysTheWindowWithoutAWord) {
   message.data.data32[1] = XCB_CURRENT_TIME;
   xcb_send_event(x.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
   x.sync();
-  EXPECT_TRUE(XSession::waitFor([&] { return !x.exists(window); }, kDeadline));
+  EXPECT_TRUE(session->waitFor([&] { return !x.exists(window); }, kDeadline));
   EXPECT_EQ(client.answer("sync"), "ok") << "the next answer is the next command's";
 }
 
@@ -534,7 +534,7 @@ TEST_F(TestClientCommandsTest, ManyMakesNumberedWindows) {
   const auto last = static_cast<xcb_window_t>(std::stoul(answer.substr(space + 1), nullptr, 16));
   EXPECT_EQ(x.text(first, "_NET_WM_NAME"), "Batch of 1");
   EXPECT_EQ(x.text(last, "_NET_WM_NAME"), "Batch of 30");
-  EXPECT_TRUE(XSession::waitFor([&] { return x.clientList().size() == 30; }, kDeadline));
+  EXPECT_TRUE(session->waitFor([&] { return x.clientList().size() == 30; }, kDeadline));
 }
 
 TEST_F(TestClientCommandsTest, MistakesAreAnsweredWithAnErrorAndTheClientGoesOn) {
@@ -584,11 +584,11 @@ TEST_F(TestClientCommandsTest, QuitAndTheEndOfInputEndTheClientWell) {
 
 TEST_F(TestClientCommandsTest, AKilledClientsWindowsGoAway) {
   const xcb_window_t window = client.newWindow(50, 50, 0x000000, "normal", "Killed");
-  ASSERT_TRUE(XSession::waitFor([&] { return isListed(x, window); }, kDeadline));
+  ASSERT_TRUE(session->waitFor([&] { return isListed(x, window); }, kDeadline));
   const pid_t pid = client.pid();
   client.kill();
   EXPECT_TRUE(processIsGone(pid));
-  EXPECT_TRUE(XSession::waitFor([&] { return !isListed(x, window) && !x.exists(window); }, kDeadline));
+  EXPECT_TRUE(session->waitFor([&] { return !isListed(x, window) && !x.exists(window); }, kDeadline));
   EXPECT_THROW(client.command("sync"), std::runtime_error);
 }
 
