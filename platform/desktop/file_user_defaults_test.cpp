@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/desktop/testing/temporary_folder.h"
+#include "platform/desktop/testing/unprivileged_user.h"
 #include "platform/desktop/value_json.h"
 #include "runtime/production_runtime.h"
 #include "runtime/virtual_runtime.h"
@@ -211,7 +212,6 @@ TEST_F(FileUserDefaultsTest, AFileThatCannotBeReadIsLeftAloneAndNotWrittenOverUn
     std::string name;
     std::function<void()> block;
     std::string error;
-    bool needsPermissions = false;
   };
   const std::vector<Case> cases{
       {"a folder in the file's place", [&] { std::filesystem::create_directories(file / "inside"); },
@@ -223,12 +223,11 @@ TEST_F(FileUserDefaultsTest, AFileThatCannotBeReadIsLeftAloneAndNotWrittenOverUn
          writeText(file, R"({"panelTheme": "light"})");
          std::filesystem::permissions(file, std::filesystem::perms::none);
        },
-       "Permission denied", true},
+       "Permission denied"},
   };
-  const bool permissionsApply = folder.permissionsApply();
+  const testing::UnprivilegedUser user(folder.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needsPermissions && !permissionsApply) continue;  // running as root: every file is readable
     std::filesystem::remove_all(file.parent_path());
     std::filesystem::create_directories(file.parent_path());
     c.block();
@@ -272,7 +271,6 @@ TEST_F(FileUserDefaultsTest, AFailedWriteIsReportedAndTheChangeStaysInMemory) {
     std::filesystem::path file;
     std::function<void()> prepare;
     std::string error;
-    bool needsPermissions = false;
   };
   const std::filesystem::path blocker = folder.path() / "blocker";
   const std::filesystem::path readOnly = folder.path() / "read-only";
@@ -284,12 +282,11 @@ TEST_F(FileUserDefaultsTest, AFailedWriteIsReportedAndTheChangeStaysInMemory) {
          std::filesystem::create_directory(readOnly);
          std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
        },
-       "cannot create a temporary file in " + readOnly.string() + ": Permission denied", true},
+       "cannot create a temporary file in " + readOnly.string() + ": Permission denied"},
   };
-  const bool permissionsApply = folder.permissionsApply();
+  const testing::UnprivilegedUser user(folder.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needsPermissions && !permissionsApply) continue;  // running as root: the folder stays writable
     c.prepare();
     reports.clear();
     auto defaults = open(c.file);
@@ -313,7 +310,7 @@ TEST_F(FileUserDefaultsTest, AFailedWriteIsReportedAndTheChangeStaysInMemory) {
 }
 
 TEST_F(FileUserDefaultsTest, ABadFileThatCannotBeMovedIsLeftAlone) {
-  if (!folder.permissionsApply()) GTEST_SKIP() << "running as root: every folder is writable";
+  const testing::UnprivilegedUser user(folder.path());
   writeText(file, "not json");
   std::filesystem::permissions(file.parent_path(),
                                std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);

@@ -6,12 +6,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <unistd.h>
 
 #include "app/diagnostics/diagnostic_output.h"
 #include "app/shell/update/testing/loopback_http_server.h"
 #include "app/shell/update/testing/update_fixtures.h"
 #include "app/shell/update/update_error.h"
+#include "platform/desktop/testing/unprivileged_user.h"
 #include "runtime/virtual_runtime.h"
 
 namespace lumora::app {
@@ -285,7 +285,8 @@ TEST_F(UpdateInstallerTest, ReplacesOnlyWritableFoldersThatExist) {
   fs::remove(install / UpdateInstaller::kInstallMarker);
   EXPECT_FALSE(UpdateInstaller::canReplace(install));
   testing::writeFiles(install, {{UpdateInstaller::kInstallMarker, ""}});
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  const platform::desktop::testing::UnprivilegedUser user(install.parent_path());
+  EXPECT_TRUE(UpdateInstaller::canReplace(install));
   fs::permissions(install.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_FALSE(UpdateInstaller::canReplace(install));
   fs::permissions(install.parent_path(), fs::perms::owner_all);

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,18 +31,6 @@ class TemporaryFolder {
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-
-  // Whether taking the write permission away from a folder stops this process (not so for root).
-  bool permissionsApply() const {
-    const std::filesystem::path probe = path_ / "permission-probe";
-    std::filesystem::create_directory(probe);
-    ::chmod(probe.c_str(), 0500);
-    const int fd = ::open((probe / "file").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
-    ::chmod(probe.c_str(), 0700);
-    std::filesystem::remove_all(probe);
-    return fd < 0;
-  }
 
  private:
   static void makeRemovable(const std::filesystem::path& path) {
