@@ -1,15 +1,11 @@
 #include "tools/try-desktop/try_session.h"
 
-#include <chrono>
 #include <cmath>
-#include <cstdint>
 #include <fstream>
-#include <stdexcept>
 
 namespace lumora::tools {
 
 namespace testing = platform::x11::testing;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -42,18 +38,11 @@ void TrySession::startTerminal(const std::string& geometry, const std::string& t
 }
 
 std::optional<platform::Rect> TrySession::clientButton() {
-  const std::vector<std::uint32_t> items =
-      session_->connection().items(clientWindows_.front(), "_NET_WM_ICON_GEOMETRY");
-  if (items.size() != 4) return std::nullopt;
-  // The dock writes CARDINALs, but a dock hidden off an edge writes negative
-  // positions.
-  const auto coordinate = [](std::uint32_t item) { return static_cast<double>(static_cast<std::int32_t>(item)); };
-  const platform::Rect button{{coordinate(items[0]), coordinate(items[1])},
-                              {static_cast<double>(items[2]), static_cast<double>(items[3])}};
+  const std::optional<platform::Rect> button = session_->connection().iconGeometry(clientWindows_.front());
   const auto& screen = session_->options();
-  const bool shown = button.size.width > 0 && button.size.height > 0 && button.origin.x >= 0 && button.origin.y >= 0 &&
-                     button.maxX() <= screen.width && button.maxY() <= screen.height;
-  return shown ? std::optional(button) : std::nullopt;
+  const bool shown = button && !button->isEmpty() && button->minX() >= 0 && button->minY() >= 0 &&
+                     button->maxX() <= screen.width && button->maxY() <= screen.height;
+  return shown ? button : std::nullopt;
 }
 
 std::vector<platform::Rect> TrySession::lumoraWindows() {
@@ -67,11 +56,7 @@ std::vector<platform::Rect> TrySession::lumoraWindows() {
 }
 
 void TrySession::movePointer(platform::Point point) {
-  testing::ChildProcess& xdotool = session_->spawn(
-      {"xdotool", "mousemove", std::to_string(std::lround(point.x)), std::to_string(std::lround(point.y))});
-  if (xdotool.waitForExit(10s) != 0) {
-    throw std::runtime_error("xdotool could not move the pointer (it " + xdotool.describeStatus() + ")");
-  }
+  session_->connection().movePointer(static_cast<int>(std::lround(point.x)), static_cast<int>(std::lround(point.y)));
 }
 
 }  // namespace lumora::tools
