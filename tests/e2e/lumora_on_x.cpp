@@ -77,10 +77,8 @@ int LumoraOnX::linesEqualTo(std::string_view line) const {
 }
 
 xcb_window_t LumoraOnX::panel() {
-  for (const xcb_window_t window : x().topLevelWindows()) {
-    if (x().isViewable(window) && x().ownerPid(window) == lumora_->pid() && x().text(window, "WM_CLASS") == kLumoraClass) {
-      return window;
-    }
+  for (const xcb_window_t window : x().shownWindowsOf(lumora_->pid())) {
+    if (x().text(window, "WM_CLASS") == kLumoraClass) return window;
   }
   return 0;
 }

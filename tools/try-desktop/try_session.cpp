@@ -48,8 +48,7 @@ std::optional<platform::Rect> TrySession::clientButton() {
 std::vector<platform::Rect> TrySession::lumoraWindows() {
   testing::XConnection& x = session_->connection();
   std::vector<platform::Rect> frames;
-  for (xcb_window_t window : x.topLevelWindows()) {
-    if (x.ownerPid(window) != lumora_->pid() || !x.isViewable(window)) continue;
+  for (xcb_window_t window : x.shownWindowsOf(lumora_->pid())) {
     if (auto frame = x.frame(window)) frames.push_back(*frame);
   }
   return frames;

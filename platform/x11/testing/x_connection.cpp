@@ -151,6 +151,14 @@ std::optional<pid_t> XConnection::ownerPid(xcb_window_t window) {
 
 std::vector<xcb_window_t> XConnection::clientList() { return items(root(), "_NET_CLIENT_LIST"); }
 
+std::vector<xcb_window_t> XConnection::shownWindowsOf(pid_t process) {
+  std::vector<xcb_window_t> shown;
+  for (xcb_window_t window : topLevelWindows()) {
+    if (isViewable(window) && ownerPid(window) == process) shown.push_back(window);
+  }
+  return shown;
+}
+
 std::vector<xcb_window_t> XConnection::topLevelWindows() {
   std::vector<xcb_window_t> windows = clientList();
   auto tree = reply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root()), nullptr));

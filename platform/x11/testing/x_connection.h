@@ -62,6 +62,8 @@ class XConnection {
   std::vector<xcb_window_t> clientList();
   // The client windows and the root's children, each once.
   std::vector<xcb_window_t> topLevelWindows();
+  // The top-level windows of a process that show now (viewable), in the order of topLevelWindows.
+  std::vector<xcb_window_t> shownWindowsOf(pid_t process);
   // The RandR monitors, in the server's order.
   std::vector<Rect> monitors();
   // Whether a window manager answers: the root's _NET_SUPPORTING_WM_CHECK names a live window that
